@@ -1,0 +1,59 @@
+// The socket subset the viewer uses, with the platform's semantics on POSIX sockets.
+// Errors come back from GetLastSocketError with the platform's numbers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+using Socket = intptr_t;
+constexpr Socket INVALID_SOCKET = -1;
+constexpr int32_t SOCKET_ERROR = -1;
+constexpr uint32_t INADDR_NONE = 0xFFFFFFFF;
+constexpr int32_t AF_INET = 2;
+constexpr int32_t SOCK_STREAM = 1;
+
+constexpr int32_t WSAEINTR = 10004;
+constexpr int32_t WSAEWOULDBLOCK = 10035;
+constexpr int32_t WSAEINPROGRESS = 10036;
+constexpr int32_t WSAECONNREFUSED = 10061;
+constexpr int32_t WSAECONNRESET = 10054;
+constexpr int32_t WSAENOTCONN = 10057;
+constexpr int32_t WSAETIMEDOUT = 10060;
+constexpr int32_t WSAHOST_NOT_FOUND = 11001;
+constexpr int32_t WSAEFAULT = 10014;
+constexpr int32_t WSAENOTSOCK = 10038;
+
+int32_t SocketStartup(uint16_t version); // 0 on success; tests may make it fail (below)
+int32_t SocketCleanup();
+int32_t GetLastSocketError();
+
+Socket OpenTcpSocket();
+int32_t SetNonBlocking(Socket s, bool on);
+// address: IPv4 in network byte order (as ParseDottedAddress returns). A non-blocking connect
+// in progress returns SOCKET_ERROR with WSAEWOULDBLOCK.
+int32_t ConnectSocket(Socket s, uint32_t address, uint16_t port);
+int32_t RecvSocket(Socket s, uint8_t* buffer, int32_t length); // 0: peer closed
+int32_t SendSocket(Socket s, const uint8_t* data, int32_t length);
+int32_t CloseSocket(Socket s);
+
+// select over at most a few sockets. A failed non-blocking connect is reported in the
+// exception set only, never in the write set. timeoutMs < 0 waits without limit.
+struct SocketSets {
+    std::vector<Socket> read, write, except;
+};
+int32_t SelectSockets(SocketSets& sets, int32_t timeoutMs);
+bool InSet(const std::vector<Socket>& set, Socket s);
+
+// Dotted IPv4 text to an address in network byte order, INADDR_NONE when it is not one.
+uint32_t ParseDottedAddress(const char* text);
+// Name look-up (IPv4): the addresses in network byte order; empty when the name is unknown.
+std::vector<uint32_t> LookUpHost(const char* name);
+int32_t GetOwnHostName(char* name, int32_t size);
+
+// Tests: make the next SocketStartup fail.
+void SocketFailStartupForTest(bool fail);
+
+} // namespace plat
