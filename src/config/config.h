@@ -1,0 +1,88 @@
+// The configuration store: every setting of the program in one process-wide record, described
+// by two tables of {field, default, value name} rows, kept under HKEY_LOCAL_MACHINE
+// "Software\BRELLIN\QARV". Loaded once at start-up, saved all together at exit, deleted by the
+// reset command. User-interface thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The registry key of all settings (the SSH host keys are kept as further values under it).
+inline constexpr const char16_t* kConfigKeyName = u"Software\\BRELLIN\\QARV";
+
+// Capacities of the text fields in characters, terminator included.
+constexpr size_t kStartImageCapacity = 256;
+constexpr size_t kHostCapacity = 120;
+constexpr size_t kPasswordCapacity = 40;
+constexpr size_t kServerHistoryEntries = 15;
+constexpr size_t kServerHistoryCapacity = 60;
+constexpr size_t kSsh2HostCapacity = 40;
+constexpr size_t kSsh2UserCapacity = 40;
+
+// The settings, in table order. Until LoadConfig runs they hold the tables' defaults.
+struct ConfigRecord {
+    // DwordSettingTable (REG_DWORD)
+    int32_t Zoom = 3;          // "zoom": view mode at start, 1 one-to-one, 2 zoom factor, 3 fit
+    int32_t MouseMove = 1;     // "mousemove": send stylus movement while pressed
+    int32_t AutoReconnect = 0; // "autorecon": new session when the server closes one
+    int32_t AutoZoom = 20;     // "azoom": zoom factor in thirtieths (20 to 30)
+    int32_t AutoConnect = 0;   // "auto": connect to Host at start-up
+    int32_t ShowWait = 1;      // "showwait": a double tap shows the wait cursor
+    int32_t ScrollStep = 80;   // "scroll_step": stored and restored only
+    int32_t Ssh2 = 0;          // "ssh2": sessions run through the SSH2 tunnel
+    int32_t Ssh2Port = 22;     // "ssh2_port": TCP port of the SSH server
+    int32_t SharedDesk = 1;    // "shareddesk": ClientInit asks for a shared desktop
+
+    // TextSettingTable (REG_SZ; the two passwords sealed as REG_BINARY)
+    char16_t StartImage[kStartImageCapacity] = u"start.gif";                    // "startimage"
+    char16_t Host[kHostCapacity] = {};                                          // "host": host or host:port
+    char16_t VncPassword[kPasswordCapacity] = {};                               // "vncpass" (sealed)
+    char16_t ServerHistory[kServerHistoryEntries][kServerHistoryCapacity] = {}; // "hist0a".."hist14a"
+    char16_t Ssh2Host[kSsh2HostCapacity] = {};                                  // "ssh2host"
+    char16_t Ssh2User[kSsh2UserCapacity] = {};                                  // "ssh2user"
+    char16_t Ssh2Password[kPasswordCapacity] = {};                              // "ssh2password" (sealed)
+};
+
+// The process-wide settings.
+extern ConfigRecord Config;
+// The 15 recent server addresses, entry 0 the newest; an empty entry holds none. The same
+// storage as Config.ServerHistory.
+extern char16_t (&ServerHistory)[kServerHistoryEntries][kServerHistoryCapacity];
+
+// Table rows. Each table ends with a row whose name is null.
+struct DwordSetting {
+    int32_t* field;
+    int32_t defaultValue;
+    const char16_t* name;
+};
+struct TextSetting {
+    char16_t* field;
+    size_t capacity; // characters, terminator included
+    const char16_t* defaultText;
+    const char16_t* name;
+    bool sealed; // stored as REG_BINARY sealed by the data-protection service
+};
+extern const DwordSetting DwordSettingTable[];
+extern const TextSetting TextSettingTable[];
+
+// Reads every setting of both tables into Config (the passwords unsealed).
+void LoadConfig();
+// Writes every setting of both tables (the passwords sealed, as REG_BINARY).
+void SaveConfig();
+// Deletes every value of both tables from the registry; Config in memory is unchanged.
+void ResetConfig();
+// Puts the tables' defaults back into Config (program start state).
+void ApplyConfigDefaults();
+
+// Single values under the settings key.
+int32_t ReadDwordSetting(const char16_t* name, int32_t defaultValue);
+// The stored text, or the default when it is absent or does not fit capacity with its terminator.
+std::u16string ReadTextSetting(const char16_t* name, const char16_t* defaultText, size_t capacity);
+void WriteDwordSetting(const char16_t* name, int32_t value);
+void WriteTextSetting(const char16_t* name, const char16_t* text);
+
+// Adds an address as entry 0 unless it is already there (compared without regard to letter
+// case); cut to 59 characters.
+void ServerHistoryAdd(const char16_t* address);
+void ServerHistoryClear();
