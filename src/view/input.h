@@ -1,0 +1,58 @@
+// Stylus and keys turned into RFB PointerEvent and KeyEvent messages, pan mode and the
+// special-key sequences. User-interface thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/window.h"
+
+// The stylus scrolls the view instead of sending pointer events (tool button 1337).
+extern int32_t PanMode;
+// The next tap is sent as a right-button click (command 40148); cleared by the next release.
+extern int32_t RightClickPending;
+// View position of the previous stylus event in pan mode.
+extern int32_t LastDragX;
+extern int32_t LastDragY;
+
+// PointerEvent button masks.
+constexpr uint8_t kButtonNone = 0;
+constexpr uint8_t kButtonLeft = 1;
+constexpr uint8_t kButtonRight = 4;
+
+// Builds and sends one PointerEvent (coordinates as their low 16 bits).
+void SendPointer(int32_t x, int32_t y, uint8_t buttonMask);
+// Builds and sends one KeyEvent; down is 1 for pressed, 0 for released.
+void SendKey(uint32_t keysym, int32_t down);
+
+// A client-window point (the message's low and high 16 bits, unsigned) in framebuffer
+// coordinates for the current view mode and rotation; not clamped to the framebuffer.
+plat::Point ViewToFrame(uint32_t x, uint32_t y);
+
+// One step of a special-key sequence.
+struct KeyStroke {
+    uint32_t keysym;
+    int32_t down;
+};
+// A special-key command of the SpecialKeysMenu with the KeyEvents it sends, in order.
+struct SpecialKeySequence {
+    uint32_t command;
+    const KeyStroke* strokes;
+    int32_t count;
+};
+// Rows for ALT+F4, CTRL+ALT+DEL, F1..F12, Insert and Esc; ends with a row of command 0.
+extern const SpecialKeySequence SpecialKeyTable[];
+// Sends the sequence of a special-key command through SendKey; false when the command has none.
+bool SendSpecialKeys(uint32_t command);
+
+// Handlers of the ClientWnd stylus messages and of the key messages of both windows.
+// Result 0: dealt with; 1: pass the message on.
+plat::LResult StylusDown(plat::Hwnd window, uint32_t message, plat::WParam wParam, plat::LParam lParam);
+plat::LResult StylusUp(plat::Hwnd window, uint32_t message, plat::WParam wParam, plat::LParam lParam);
+plat::LResult StylusMove(plat::Hwnd window, uint32_t message, plat::WParam wParam, plat::LParam lParam);
+plat::LResult StylusDoubleTap(plat::Hwnd window, uint32_t message, plat::WParam wParam, plat::LParam lParam);
+plat::LResult KeyDown(plat::Hwnd window, uint32_t message, plat::WParam wParam, plat::LParam lParam);
+plat::LResult CharInput(plat::Hwnd window, uint32_t message, plat::WParam wParam, plat::LParam lParam);
+
+// The wait cursor's countdown, one step per timer tick: while it shows and ticks are left,
+// count one down; at 0 clear WaitCursorShown and remove the cursor.
+void CountDownWaitCursor();
