@@ -20,3 +20,9 @@ struct ProgramOptions {
 
 // The options of this run (set once by main before the program entry runs).
 extern ProgramOptions Options;
+
+// Parses argv into options. false with a reason in error for an unknown option or a bad value;
+// help is set for --help.
+bool ParseOptions(int argc, const char* const* argv, ProgramOptions& options, bool& help, std::string& error);
+// The usage text printed for --help and after a bad option.
+const char* UsageText();

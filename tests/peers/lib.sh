@@ -1,0 +1,102 @@
+# Shared helpers for tests that start real servers on 127.0.0.1. Source it; call peer_cleanup
+# on exit (it is trapped here). Every server is started with setsid and stopped by its PID.
+set -u
+PEER_PIDS=()
+PEER_TMP=$(mktemp -d /tmp/corvale-peer.XXXXXX)
+PY=/usr/bin/python3
+CONVERT=/usr/bin/convert
+HERE_PEERS="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+
+peer_cleanup() {
+  local pid
+  for pid in "${PEER_PIDS[@]:-}"; do
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  done
+  sleep 0.2
+  for pid in "${PEER_PIDS[@]:-}"; do
+    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
+  done
+  [ -n "${KEEP_PEER_TMP:-}" ] || rm -rf "$PEER_TMP"
+}
+trap peer_cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# A TCP port nobody listens on now.
+free_port() {
+  $PY -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'
+}
+
+# Waits until something listens on 127.0.0.1:$1 (at most $2 seconds, default 15).
+wait_port() {
+  local port=$1 limit=${2:-15} i
+  for ((i = 0; i < limit * 10; i++)); do
+    $PY -c "import socket,sys; s=socket.socket(); s.settimeout(0.2); sys.exit(0 if s.connect_ex(('127.0.0.1',$port))==0 else 1)" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Starts Xvfb on a free display number: sets XDISPLAY (":N").
+start_xvfb() {
+  local geometry=${1:-1024x768x24} n
+  for ((n = 91; n < 200; n++)); do
+    [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
+    setsid Xvfb ":$n" -screen 0 "$geometry" -nolisten tcp >"$PEER_TMP/xvfb$n.log" 2>&1 &
+    local pid=$!
+    local i
+    for ((i = 0; i < 100; i++)); do
+      [ -e /tmp/.X11-unix/X$n ] && break
+      kill -0 $pid 2>/dev/null || break
+      sleep 0.1
+    done
+    if [ -e /tmp/.X11-unix/X$n ] && kill -0 $pid 2>/dev/null; then
+      PEER_PIDS+=($pid)
+      XDISPLAY=":$n"
+      DISPLAY=":$n" xsetroot -solid '#336699' 2>/dev/null
+      return 0
+    fi
+    kill $pid 2>/dev/null
+  done
+  fail "no free X display"
+}
+
+# Starts a static test picture on the X display (an xterm with fixed text and a few shapes).
+start_desktop_content() {
+  DISPLAY=$XDISPLAY setsid xterm -geometry 70x20+20+20 -bg white -fg black -e \
+    bash -c 'printf "Corvale peer test\n0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ\nabcdefghijklmnopqrstuvwxyz\n"; for c in 31 32 33 34 35 36; do printf "\033[${c}m colour $c \033[0m"; done; echo; stty -echo; exec sleep 100000' \
+    >/dev/null 2>&1 &
+  PEER_PIDS+=($!)
+  DISPLAY=$XDISPLAY setsid xlogo -geometry 150x150+700+400 >/dev/null 2>&1 &
+  PEER_PIDS+=($!)
+  sleep 1.5
+}
+
+# Starts x11vnc on the display: sets VNC_PORT. Extra arguments are passed on.
+start_x11vnc() {
+  VNC_PORT=$(free_port)
+  setsid x11vnc -display "$XDISPLAY" -localhost -rfbport "$VNC_PORT" -forever -shared -nocursor -quiet \
+    -nopw "$@" >"$PEER_TMP/x11vnc.log" 2>&1 &
+  PEER_PIDS+=($!)
+  wait_port "$VNC_PORT" 20 || { cat "$PEER_TMP/x11vnc.log" >&2; fail "x11vnc did not start"; }
+}
+
+# Writes the X server's screen as PNG.
+x_screenshot() {
+  xwd -root -silent -display "$XDISPLAY" | $CONVERT xwd:- "$1"
+}
+
+# compare.py wrapper: match percentage of two pictures (see compare.py for the options).
+compare_pictures() {
+  $PY "$HERE_PEERS/compare.py" "$@"
+}
+
+# A fresh registry file with the given lines under the viewer's key.
+make_registry() {
+  local file=$1; shift
+  {
+    echo '[HKEY_LOCAL_MACHINE\Software\BRELLIN\QARV]'
+    local line
+    for line in "$@"; do echo "$line"; done
+  } >"$file"
+}
