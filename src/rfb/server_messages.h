@@ -1,0 +1,77 @@
+// Server-to-client messages of a running session: FramebufferUpdate with its rectangles,
+// SetColourMapEntries, Bell, ServerCutText and the framebuffer resize message (type 15).
+// User-interface thread only.
+//
+// Contract with RfbReceive (Running state): it passes the whole accumulated buffer and removes
+// from its front the number of bytes returned. A FramebufferUpdate is consumed piece by piece
+// (header, rectangle header, rectangle data); other messages whole, except that data no
+// buffer of kServerMessageLimit bytes could hold (a long ServerCutText, a colour map of many
+// entries, a cursor shape, a Zlib/ZRLE/Hextile rectangle larger than the buffer) is consumed
+// as it arrives. So with a full buffer (kServerMessageLimit bytes) this always consumes at
+// least one byte or returns -1: RfbReceive may take a chunk in parts (append what fits, call,
+// remove, append the rest) and never needs to drop bytes of a healthy stream.
+#pragma once
+
+#include <cstdint>
+
+#include "rfb/decoder.h"
+
+// The receive limit: unconsumed bytes RfbInputBuffer can hold (0x4ffff).
+constexpr int32_t kServerMessageLimit = 327679;
+
+// Where the parser stands.
+enum UpdateStateValue : int32_t {
+    MessageStart = 0, // the next byte is a message type
+    RectHeader = 1,   // the next 12 bytes are a rectangle header
+    RectData = 2,     // the next bytes belong to the current rectangle
+};
+
+// Position of a decoder inside a rectangle that is decoded as its bytes arrive (only for a
+// rectangle larger than the receive buffer).
+struct StreamedRect {
+    bool active = false;
+    uint32_t compressedLeft = 0; // Zlib/ZRLE: compressed bytes of the rectangle still to come
+    bool lengthRead = false;     // Zlib/ZRLE: the 4-byte length is consumed
+    int32_t tileX = 0;           // next tile's top-left corner (framebuffer coordinates)
+    int32_t tileY = 0;
+    uint8_t background = 0; // Hextile colours carried between chunks
+    uint8_t foreground = 0;
+    bool failed = false; // Zlib/ZRLE: inflate failed or the tile data is wrong: drain only
+};
+
+// The update parser's part of the RFB session.
+struct UpdateParserRecord {
+    UpdateStateValue UpdateState = MessageStart;
+    uint16_t rectanglesLeft = 0; // rectangles whose header has not been read yet
+    uint16_t rectX = 0;          // the current rectangle
+    uint16_t rectY = 0;
+    uint16_t rectWidth = 0;
+    uint16_t rectHeight = 0;
+    int32_t encoding = 0;
+    uint16_t rowsDone = 0;          // Raw: rows of the current rectangle already written
+    uint64_t skipLeft = 0;          // bytes of an oversized message or cursor shape still to skip
+    bool skipEndsRectangle = false; // the skipped bytes are a cursor shape: finish it afterwards
+    StreamedRect stream;
+    uint8_t hextileBackground = 0; // Hextile colours before a rectangle's first specified ones
+    uint8_t hextileForeground = 0;
+};
+extern UpdateParserRecord UpdateParser;
+
+// The server's colour map as received: the high byte of each 16-bit red, green, blue value.
+extern uint8_t ColourMapTable[256][3];
+// Rectangles decoded in this session, indexed by EncodingCounterIndex: Raw, CopyRect,
+// Hextile, ZRLE, Zlib.
+extern int32_t EncodingCounters[5];
+
+// Parses every complete message in buffer[0 .. count). Returns the bytes consumed (0 when
+// nothing could be consumed), or -1 when a rectangle lies outside the framebuffer (the caller
+// then discards every buffered byte; the parser keeps expecting a rectangle header).
+int32_t ProcessServerMessages(const uint8_t* buffer, int32_t count);
+
+// Called by RfbResetSession at the start of every session: UpdateState MessageStart, colour
+// map all zero, counters 0, no skip or streamed rectangle pending.
+void ResetUpdateParser();
+
+// Called by session control whenever a session ends: ends the inflate stream and frees the
+// decode buffer, so that the next session starts a fresh stream.
+void ReleaseDecoderState();
