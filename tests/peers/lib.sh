@@ -100,3 +100,51 @@ make_registry() {
     for line in "$@"; do echo "$line"; done
   } >"$file"
 }
+
+# Starts OpenSSH's sshd with only the legacy algorithms the viewer speaks: sets SSH_PORT and
+# SSH_DIR (host key in $SSH_DIR/ssh_host_dsa_key). The user vnctest/vncpass123 is created if
+# missing. $1: optional extra config lines.
+SSH_USER=vnctest
+SSH_PASSWORD=vncpass123
+start_sshd() {
+  [ "$(id -u)" -eq 0 ] || fail "sshd peer needs root (to create the test user)"
+  mkdir -p /run/sshd && chmod 755 /run/sshd
+  id "$SSH_USER" >/dev/null 2>&1 || useradd -m -s /bin/bash "$SSH_USER" || fail "useradd failed"
+  echo "$SSH_USER:$SSH_PASSWORD" | chpasswd || fail "chpasswd failed"
+  SSH_DIR=$PEER_TMP/sshd
+  mkdir -p "$SSH_DIR"
+  [ -f "$SSH_DIR/ssh_host_dsa_key" ] || ssh-keygen -q -t dsa -N '' -f "$SSH_DIR/ssh_host_dsa_key" || fail "ssh-keygen failed"
+  SSH_PORT=$(free_port)
+  cat >"$SSH_DIR/sshd_config" <<EOC
+Port $SSH_PORT
+ListenAddress 127.0.0.1
+HostKey $SSH_DIR/ssh_host_dsa_key
+PidFile $SSH_DIR/sshd.pid
+KexAlgorithms diffie-hellman-group1-sha1
+HostKeyAlgorithms ssh-dss
+Ciphers 3des-cbc
+MACs hmac-sha1
+Compression no
+PasswordAuthentication yes
+KbdInteractiveAuthentication no
+PubkeyAuthentication no
+AuthorizedKeysFile none
+PermitRootLogin no
+PermitEmptyPasswords no
+AllowUsers $SSH_USER
+UsePAM no
+AllowTcpForwarding yes
+PermitOpen any
+X11Forwarding no
+${1:-}
+EOC
+  setsid /usr/sbin/sshd -D -f "$SSH_DIR/sshd_config" -E "$SSH_DIR/sshd.log" &
+  PEER_PIDS+=($!)
+  wait_port "$SSH_PORT" 15 || { cat "$SSH_DIR/sshd.log" >&2; fail "sshd did not start"; }
+}
+
+# Replaces the sshd host key with a new one (the server "changed its key"); restart needed.
+new_sshd_host_key() {
+  rm -f "$SSH_DIR/ssh_host_dsa_key" "$SSH_DIR/ssh_host_dsa_key.pub"
+  ssh-keygen -q -t dsa -N '' -f "$SSH_DIR/ssh_host_dsa_key" || fail "ssh-keygen failed"
+}
