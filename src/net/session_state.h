@@ -1,0 +1,57 @@
+// The record shared by the user-interface thread and the network worker, the worker itself, the
+// two private window messages it posts and the process-wide byte counters.
+//
+// The two threads meet only here. Every flag is a 32-bit atomic word; the hand-over points use
+// release stores and acquire loads: `Active` (session start), `BufferReleased` (ownership of
+// ReceiveBuffer) and `Failed` (test-and-set decides which thread closes the socket).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "platform/sockets.h"
+#include "platform/system.h"
+
+// Posted by the worker to the main window; lParam = session id * 256.
+constexpr uint32_t WM_NET_EVENT = 1326;     // wParam 0: bytes in ReceiveBuffer; 1: failed or closed
+constexpr uint32_t WM_NET_CONNECTED = 1327; // wParam 0
+
+constexpr int32_t kReceiveBufferSize = 327680;
+constexpr int32_t kReceiveLimit = 327679; // at most this many bytes per receive
+constexpr int32_t kConnectRequest = 27;   // `Request` value: open the connection now
+constexpr int32_t kHostFieldSize = 256;
+
+struct SessionStateRecord {
+    std::atomic<int32_t> Active{0}; // UI thread: a session is in progress
+    std::atomic<plat::Socket> Socket{plat::INVALID_SOCKET};
+    std::atomic<int32_t> Connected{0}; // the TCP connection is established
+    std::atomic<int32_t> SessionId{0}; // 0 to 255, tag of every posted message
+    std::atomic<int32_t> Failed{0};    // failed or closed; the worker leaves the session alone
+    uint8_t ReceiveBuffer[kReceiveBufferSize] = {};
+    int32_t ReceivedLength = 0;             // valid bytes in ReceiveBuffer, 1 to kReceiveLimit
+    std::atomic<int32_t> BufferReleased{0}; // set: the worker may receive into ReceiveBuffer
+    std::atomic<int32_t> Request{0};        // kConnectRequest or 0
+    int32_t Port = 0;                       // written before Active is set
+    char Host[kHostFieldSize] = {};         // 8-bit, NUL-terminated; written before Active is set
+};
+
+extern SessionStateRecord SessionState;
+
+// The id of the next session: starts at 27, wraps from 255 to 0. UI thread only.
+extern int32_t SessionCounter;
+// Totals since start, never reset (the About dialog shows them divided by 1024).
+extern std::atomic<int32_t> BytesReceived;
+extern std::atomic<int32_t> BytesSent;
+// The worker thread, created once by start-up.
+extern plat::Thread* WorkerHandle;
+
+// Clears every field of SessionState (socket to -1). UI thread, only while Active is clear.
+void ClearSessionState();
+
+// The worker's thread procedure: never returns. The argument is not used.
+void NetworkWorker(void* unused);
+// Creates the worker thread with a priority just below normal and stores its handle.
+plat::Thread* StartNetworkWorker();
+
+// One round of the worker loop (the loop calls it forever); exposed for tests.
+void NetworkWorkerRound();

@@ -1,0 +1,14 @@
+// The entries of the SSH tunnel that the network side calls. The SSH layer defines them; until
+// it is linked in, tunnel_hooks.cpp supplies weak stand-ins that do nothing.
+#pragma once
+
+#include <cstdint>
+
+// Each received chunk of a tunnelled session (identification exchange first, then packets).
+void TunnelReceive(const uint8_t* bytes, int32_t count);
+// Wraps one RFB message in a channel data message and sends it.
+void SendChannelData(const uint8_t* data, int32_t count);
+// Where the tunnel's channel leads: host part (8-bit) and port of the RFB server address.
+void SetTunnelTarget(const char* host, int32_t port);
+// Clears the packet layer's "identification done" flag at every session start.
+void ResetTunnelIdentification();

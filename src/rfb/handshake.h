@@ -1,0 +1,36 @@
+// The client side of the RFB handshake (versions 3.3 and 3.8) up to normal operation, and the
+// sender of FramebufferUpdateRequest. User-interface thread only.
+//
+// Step parsers take (start of RfbInputBuffer, fill count) and return 0 (item incomplete,
+// nothing consumed), -1 (item wrong or step failed, nothing consumed) or the bytes consumed.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+// Appends a received chunk to RfbInputBuffer, sets handoff to 1 once it is copied, and runs one
+// step of the machine. A chunk that would pass the buffer's limit ends the session instead.
+// The tunnel passes a flag of its own.
+void RfbReceive(const uint8_t* bytes, int32_t count, std::atomic<int32_t>& handoff);
+// Session start: buffer empty, state Idle, update parser and colour map reset, encoding
+// counters 0, InputBlocked set.
+void RfbResetSession();
+// FramebufferUpdateRequest (10 bytes).
+void SendUpdateRequest(int32_t incremental, uint16_t x, uint16_t y, uint16_t width, uint16_t height);
+// Clears UpdateRequestDue and asks for an incremental update of the whole framebuffer.
+void SendPendingUpdateRequest();
+
+// The SetEncodings list used unless the command line gives one.
+constexpr int32_t kDefaultEncodings[] = {1, 16, 6, 5, 0}; // CopyRect, ZRLE, Zlib, Hextile, Raw
+constexpr int32_t kMaxEncodings = 16;
+
+// The steps (exposed for tests).
+int32_t ParseProtocolVersion(const uint8_t* buffer, int32_t count);
+int32_t ParseSecurityTypes38(const uint8_t* buffer, int32_t count);
+int32_t ParseSecurityType33(uint8_t* buffer, int32_t count);
+int32_t ParseSecurityResult(const uint8_t* buffer, int32_t count);
+int32_t ParseServerInit(const uint8_t* buffer, int32_t count);
+// The client messages.
+void SendClientInit();
+void SendSetPixelFormat();
+void SendSetEncodings();
