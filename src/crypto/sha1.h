@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "crypto/bignum.h"
+
 constexpr int32_t Sha1DigestLength = 20;
 constexpr int32_t Sha1BlockLength = 64;
 
@@ -26,5 +28,7 @@ void Sha1Digest(const uint8_t* bytes, size_t count, uint8_t digest[Sha1DigestLen
 
 // SSH string form: uint32 count, big-endian, then the bytes.
 void Sha1UpdateString(Sha1Context& context, const uint8_t* bytes, uint32_t count);
-// Sha1UpdateMpint (the SSH mpint form of a BigNum, absorbed as a string) follows with the
-// big-integer header.
+// SSH mpint form of the number (BigNumToMpint), absorbed as a string; the temporary bytes are
+// released. Returns false, having absorbed nothing, when the number is absent or the temporary
+// bytes cannot be had.
+bool Sha1UpdateMpint(Sha1Context& context, ConstBigNum number);
