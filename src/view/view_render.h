@@ -26,9 +26,6 @@ extern plat::DecompressImageIndirectFn ImageDecoderEntry;
 // progress, or auto connect is on and the user has not disconnected.
 bool FramebufferShown();
 
-// The zoom factor as used for arithmetic: ZoomFactor limited to 20..30.
-int32_t UsableZoomFactor();
-
 // What one paint draws for a destination area (x, y, w, h) of the view.
 enum class PaintOp { None, Blit, Stretch };
 struct PaintSource {
