@@ -26,6 +26,10 @@ extern plat::DecompressImageIndirectFn ImageDecoderEntry;
 // progress, or auto connect is on and the user has not disconnected.
 bool FramebufferShown();
 
+// The zoom factor as used in arithmetic: ZoomFactor limited to 20..30, so that a stored 0 (or
+// any value outside the range) never divides by zero.
+int32_t ClampedZoomFactor();
+
 // What one paint draws for a destination area (x, y, w, h) of the view.
 enum class PaintOp { None, Blit, Stretch };
 struct PaintSource {
