@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/gdi.h"
 #include "platform/imgdecmp.h"
@@ -42,8 +43,9 @@ PaintSource PaintSourceRect(int32_t x, int32_t y, int32_t w, int32_t h, int32_t 
                             int32_t scrollX, int32_t scrollY, int32_t zoom, int32_t frameWidth,
                             int32_t frameHeight, int32_t viewWidth, int32_t viewHeight);
 
-// Start image path rule: exactly "start.gif" becomes the program directory followed by it.
-void ResolveStartImagePath(char16_t* path, size_t capacity, const char16_t* programDirectory);
+// Start image path rule: exactly "start.gif" becomes the program directory followed by it
+// (stored in path when it fits). Returns the device path of the file to open.
+std::u16string ResolveStartImagePath(char16_t* path, size_t capacity, const char16_t* programDirectory);
 // Loads "Imgdecmp.dll" and its "DecompressImageIndirect", each only once.
 void LoadImageDecoder();
 // Decodes the start-up picture (or makes the white fallback) for the paint's context.

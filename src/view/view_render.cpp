@@ -1,0 +1,117 @@
+// ClientWnd creation, erase and paint: the framebuffer by view mode and rotation, or the
+// start-up picture while no session is shown. The background is never erased, so that
+// repainting does not flicker; nothing is drawn in the bottom 26 pixels (the menu bar).
+#include "view/view_render.h"
+
+#include <algorithm>
+
+#include "app/shell_state.h"
+#include "config/config.h"
+#include "net/session_control.h"
+#include "rfb/rfb_session.h"
+#include "view/frame_surface.h"
+
+int32_t PaintState = 0;
+
+namespace {
+
+// a * b / c in 64 bits, truncating toward zero; 0 for a zero divisor.
+int32_t MulDiv(int64_t a, int64_t b, int64_t c) {
+    return c == 0 ? 0 : int32_t(a * b / c);
+}
+
+void PaintFramebuffer(plat::Dc* dc, int32_t x, int32_t y, int32_t w, int32_t h) {
+    const ViewTransformRecord& v = ViewTransform;
+    if (v.ViewRotated && RotatedCopyStale) MakeRotatedCopy();
+    plat::Dc* source = v.ViewRotated ? Surface.rotatedDc : Surface.mainDc;
+    int32_t mode = v.ViewMode;
+    bool rotated = v.ViewRotated;
+    if (!RemoteViewActive) {
+        // Handshake and status lines only: one to one from the main bitmap.
+        mode = 1;
+        rotated = false;
+        source = Surface.mainDc;
+    }
+    PaintSource s = PaintSourceRect(x, y, w, h, mode, rotated, v.ScrollX, v.ScrollY, ClampedZoomFactor(),
+                                    Surface.width, Surface.height, v.ViewWidth, v.ViewHeight);
+    if (s.op == PaintOp::Blit) plat::BitBlt(dc, x, y, w, h, source, s.x, s.y);
+    if (s.op == PaintOp::Stretch) plat::StretchBlt(dc, x, y, w, h, source, s.x, s.y, s.w, s.h);
+}
+
+} // namespace
+
+bool FramebufferShown() {
+    return SessionEstablished || SessionInProgress || (Config.AutoConnect && !UserDisconnected);
+}
+
+int32_t ClampedZoomFactor() {
+    return std::clamp(ViewTransform.ZoomFactor, 20, 30);
+}
+
+PaintSource PaintSourceRect(int32_t x, int32_t y, int32_t w, int32_t h, int32_t mode, bool rotated,
+                            int32_t scrollX, int32_t scrollY, int32_t zoom, int32_t frameWidth,
+                            int32_t frameHeight, int32_t viewWidth, int32_t viewHeight) {
+    PaintSource s;
+    const int32_t W = frameWidth, H = frameHeight, VW = viewWidth, VH = viewHeight;
+    switch (mode) {
+    case 1:
+        s = {PaintOp::Blit, x + scrollX, y + scrollY, w, h};
+        break;
+    case 2: {
+        const int32_t f = std::clamp(zoom, 20, 30);
+        s = {PaintOp::Stretch, scrollX + MulDiv(x, 30, f), scrollY + MulDiv(y, 30, f), MulDiv(w, 30, f),
+             MulDiv(h, 30, f)};
+        break;
+    }
+    case 3:
+        // An empty framebuffer or view has nothing to fit.
+        if (W <= 0 || H <= 0 || VW <= 0 || VH <= 0) break;
+        if (rotated)
+            s = {PaintOp::Stretch, MulDiv(x, H, VW), MulDiv(y, W, VH), MulDiv(w, H, VW), MulDiv(h, W, VH)};
+        else
+            s = {PaintOp::Stretch, MulDiv(x, W, VW), MulDiv(y, H, VH), MulDiv(w, W, VW), MulDiv(h, H, VH)};
+        break;
+    default:
+        break;
+    }
+    return s;
+}
+
+plat::LResult ClientCreate(plat::Hwnd window, uint32_t, plat::WParam, plat::LParam) {
+    plat::Dc* dc = plat::GetWinDc(window);
+    LoadConfig();
+    plat::ReleaseWinDc(window, dc);
+    // The view starts in the stored mode and zoom factor.
+    ViewTransform.ViewMode = Config.Zoom;
+    ViewTransform.ZoomFactor = Config.AutoZoom;
+    return 0;
+}
+
+plat::LResult ClientEraseBackground(plat::Hwnd, uint32_t, plat::WParam, plat::LParam) {
+    return 0;
+}
+
+plat::LResult ClientPaint(plat::Hwnd window, uint32_t, plat::WParam, plat::LParam) {
+    plat::PaintInfo info;
+    plat::Dc* dc = plat::BeginPaint(window, info);
+    const ViewTransformRecord& v = ViewTransform;
+    const int32_t x = info.paint.left, y = info.paint.top;
+    const int32_t w = std::min(info.paint.right, v.ViewWidth) - x;
+    const int32_t h = std::min(info.paint.bottom, v.ViewHeight) - y;
+    if (PaintState == 1) {
+        ClientWindow = window;
+        LoadImageDecoder();
+        PaintState = 2;
+        CreateSurface(dc, Surface.width, Surface.height);
+        LoadBackgroundPicture(dc);
+    }
+    if (PaintState == 2) {
+        if (!FramebufferShown())
+            plat::StretchBlt(dc, 0, 0, v.ViewWidth, v.ViewHeight, BackgroundDc, 0, 0, BackgroundWidth,
+                             BackgroundHeight);
+        else if (w > 0 && h > 0)
+            PaintFramebuffer(dc, x, y, w, h);
+    }
+    plat::EndPaint(window, info);
+    return 0;
+}
