@@ -3,12 +3,15 @@
 // machine id, so a sealed value copied to another machine, or altered, does not open.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace plat {
 
 bool SealData(const uint8_t* data, size_t size, std::vector<uint8_t>& sealed);
+// False (and data empty) for a value that was altered, sealed elsewhere, or is no sealed value.
 bool UnsealData(const uint8_t* sealed, size_t size, std::vector<uint8_t>& data);
 // Tests: use another machine id (empty restores /etc/machine-id).
 void ProtectUseMachineId(const std::string& machineId);

@@ -16,7 +16,10 @@ constexpr uint32_t REG_DWORD = 4;
 constexpr int32_t ERROR_SUCCESS = 0;
 constexpr int32_t ERROR_FILE_NOT_FOUND = 2;
 constexpr int32_t ERROR_ACCESS_DENIED = 5;
+constexpr int32_t ERROR_INVALID_HANDLE = 6;
+constexpr int32_t ERROR_INVALID_PARAMETER = 87;
 constexpr int32_t ERROR_MORE_DATA = 234;
+constexpr int32_t ERROR_NO_MORE_ITEMS = 259;
 
 struct RegKey;
 using HKey = RegKey*;
@@ -39,7 +42,16 @@ int32_t RegQueryValue(HKey key, const std::u16string& name, uint32_t* type, void
 int32_t RegSetValue(HKey key, const std::u16string& name, uint32_t type, const void* data, uint32_t size);
 int32_t RegDeleteValue(HKey key, const std::u16string& name);
 // Names of the key's values, in file order (for host keys kept beside the settings).
+// ERROR_NO_MORE_ITEMS past the last one.
 int32_t RegEnumValueName(HKey key, uint32_t index, std::u16string* name);
+
+// Single instance per registry file: takes an exclusive lock on "<registry file>.lock" and keeps
+// it for the life of the process. False when another process holds it.
+bool RegAcquireInstanceLock();
+
+// Tests: make every write of the file fail (as if interrupted before the new file replaced the
+// old one); the change is then not made in memory either.
+void RegFailWritesForTest(bool fail);
 
 // The file format, exposed for tests and the fuzz target: parse text into the in-memory tree
 // (replacing it) and write the tree as text.

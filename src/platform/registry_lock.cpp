@@ -1,0 +1,35 @@
+// Single instance per registry file: an flock on "<registry file>.lock", held until exit.
+#include <cerrno>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "platform/registry.h"
+#include "platform/registry_store.h"
+
+namespace plat {
+
+bool RegAcquireInstanceLock() {
+    static std::mutex lock;
+    static std::map<std::string, int> held; // lock file -> descriptor, kept open on purpose
+    const std::string path = RegFilePath() + ".lock";
+    std::lock_guard guard(lock);
+    if (held.count(path) != 0) return true;
+    if (!reg::MakeDirectories(reg::DirectoryOf(path))) return false;
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    int rc;
+    do {
+        rc = flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        close(fd);
+        return false;
+    }
+    held[path] = fd;
+    return true;
+}
+
+} // namespace plat
