@@ -34,3 +34,9 @@ int32_t ParseServerInit(const uint8_t* buffer, int32_t count);
 void SendClientInit();
 void SendSetPixelFormat();
 void SendSetEncodings();
+
+// Ends the session because unconsumed bytes would pass the buffer's limit: the connection is
+// closed, the buffered bytes are dropped and the user is told with a status line and a message
+// box (kOverLimitText).
+void EndSessionOverLimit();
+inline constexpr const char16_t* kOverLimitText = u"Server data exceeds the receive buffer";

@@ -11,3 +11,7 @@ bool AnswerVncChallenge(uint8_t* challenge);
 int32_t ParseVncChallenge(uint8_t* buffer, int32_t count);
 // The key: the password in the ANSI code page, its first 8 bytes, zero-filled when shorter.
 void MakeVncKey(const char16_t* password, uint8_t key[8]);
+
+// The password dialog (AskVncPassword unless a test puts its own prompt here).
+using VncPasswordPrompt = void (*)(char16_t* buffer);
+extern VncPasswordPrompt VncPasswordPromptForTest;

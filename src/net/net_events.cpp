@@ -1,0 +1,73 @@
+// The user-interface side of the worker's messages: hands received bytes to the RFB machine or
+// the tunnel, and ends the session when the worker reports a failure.
+#include "net/net_events.h"
+
+#include "config/config.h"
+#include "net/session_control.h"
+#include "net/session_state.h"
+#include "net/tunnel_hooks.h"
+#include "rfb/handshake.h"
+#include "rfb/server_messages.h"
+
+namespace {
+
+bool FromThisSession(plat::LParam lParam) {
+    return int32_t(lParam >> 8) == SessionState.SessionId.load();
+}
+
+void Release() {
+    SessionState.BufferReleased.store(1, std::memory_order_release);
+}
+
+void TakeBytes() {
+    if (!SessionState.Connected.load(std::memory_order_acquire) ||
+        SessionState.BufferReleased.load(std::memory_order_acquire)) {
+        Release();
+        return;
+    }
+    if (!Config.Ssh2) {
+        // RfbReceive releases the buffer itself once it has copied the bytes.
+        RfbReceive(SessionState.ReceiveBuffer, SessionState.ReceivedLength, SessionState.BufferReleased);
+        return;
+    }
+    TunnelReceive(SessionState.ReceiveBuffer, SessionState.ReceivedLength);
+    Release();
+}
+
+void ConnectionLost() {
+    if (!SessionState.Active.load(std::memory_order_acquire)) {
+        Release();
+        return;
+    }
+    plat::Socket s = SessionState.Socket.load();
+    if (s != plat::INVALID_SOCKET) {
+        int32_t expected = 0;
+        if (SessionState.Failed.compare_exchange_strong(expected, 1)) plat::CloseSocket(s);
+        SessionState.Socket.store(plat::INVALID_SOCKET);
+    }
+    ReleaseDecoderState();
+    HandleConnectionLost();
+    SessionState.Active.store(0, std::memory_order_release);
+}
+
+} // namespace
+
+plat::LResult NetEventHandler(plat::Hwnd, uint32_t, plat::WParam wParam, plat::LParam lParam) {
+    if (!FromThisSession(lParam)) return 0;
+    if (wParam == 1)
+        ConnectionLost();
+    else if (wParam == 0)
+        TakeBytes();
+    else
+        Release();
+    return 0;
+}
+
+plat::LResult NetConnectedHandler(plat::Hwnd, uint32_t, plat::WParam, plat::LParam lParam) {
+    if (!FromThisSession(lParam) || !SessionState.Active.load(std::memory_order_acquire) ||
+        SessionState.Failed.load(std::memory_order_acquire))
+        return 0;
+    SessionState.Connected.store(1, std::memory_order_release);
+    MarkSessionEstablished();
+    return 0;
+}

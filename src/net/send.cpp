@@ -1,0 +1,78 @@
+// The send path: SendToServer picks the tunnel or the socket; SendRaw writes to the socket.
+#include "net/send.h"
+
+#include "app/shell_state.h"
+#include "config/config.h"
+#include "net/session_state.h"
+#include "net/tunnel_hooks.h"
+#include "platform/sockets.h"
+#include "platform/system.h"
+#include "platform/window.h"
+
+SendSink SendToServerSinkForTest = nullptr;
+SendFailureHook SendFailureHookForTest = nullptr;
+
+namespace {
+
+// A send that cannot be completed ends the program through the normal exit sequence.
+void EndProgramAfterFailedSend() {
+    if (SendFailureHookForTest) {
+        SendFailureHookForTest();
+        return;
+    }
+    if (MainWindow) plat::DestroyWin(MainWindow);
+}
+
+// Waits until the socket can take more bytes, at most timeoutMs. false: error or time-out.
+bool WaitWritable(plat::Socket s, int32_t timeoutMs) {
+    plat::SocketSets sets;
+    sets.write.push_back(s);
+    sets.except.push_back(s);
+    int32_t ready = plat::SelectSockets(sets, timeoutMs);
+    if (ready <= 0) return false;
+    return !plat::InSet(sets.except, s) && plat::InSet(sets.write, s);
+}
+
+} // namespace
+
+void SendRaw(const uint8_t* bytes, int32_t count) {
+    BytesSent.fetch_add(count);
+    plat::Socket s = SessionState.Socket.load();
+    if (s == plat::INVALID_SOCKET || count <= 0) return;
+
+    // A full socket buffer is waited out; the stall is measured from the last progress.
+    int32_t sent = 0;
+    uint32_t progressAt = plat::TickCountMs();
+    while (sent < count) {
+        int32_t n = plat::SendSocket(s, bytes + sent, count - sent);
+        if (n > 0) {
+            sent += n;
+            progressAt = plat::TickCountMs();
+            continue;
+        }
+        int32_t error = n < 0 ? plat::GetLastSocketError() : 0;
+        if (error == plat::WSAEINTR) continue;
+        int32_t waited = int32_t(plat::TickCountMs() - progressAt);
+        if (error == plat::WSAEWOULDBLOCK && waited < kSendStallMs && WaitWritable(s, kSendStallMs - waited))
+            continue;
+        EndProgramAfterFailedSend();
+        return;
+    }
+}
+
+void SendRawWhenConnected(const uint8_t* bytes, int32_t count) {
+    if (SessionState.Active.load(std::memory_order_acquire) &&
+        SessionState.Connected.load(std::memory_order_acquire))
+        SendRaw(bytes, count);
+}
+
+void SendToServer(const uint8_t* bytes, int32_t count) {
+    if (SendToServerSinkForTest) {
+        SendToServerSinkForTest(bytes, count);
+        return;
+    }
+    if (Config.Ssh2)
+        SendChannelData(bytes, count);
+    else
+        SendRaw(bytes, count);
+}

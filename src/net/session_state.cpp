@@ -1,0 +1,21 @@
+// The shared session record and the process-wide counters.
+#include "net/session_state.h"
+
+SessionStateRecord SessionState;
+int32_t SessionCounter = 27;
+std::atomic<int32_t> BytesReceived{0};
+std::atomic<int32_t> BytesSent{0};
+plat::Thread* WorkerHandle = nullptr;
+
+void ClearSessionState() {
+    SessionState.Active.store(0, std::memory_order_release);
+    SessionState.Socket.store(plat::INVALID_SOCKET);
+    SessionState.Connected.store(0);
+    SessionState.SessionId.store(0);
+    SessionState.Failed.store(0);
+    SessionState.ReceivedLength = 0;
+    SessionState.BufferReleased.store(0);
+    SessionState.Request.store(0);
+    SessionState.Port = 0;
+    for (char& c : SessionState.Host) c = 0;
+}
