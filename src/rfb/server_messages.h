@@ -26,17 +26,15 @@ enum UpdateStateValue : int32_t {
     RectData = 2,     // the next bytes belong to the current rectangle
 };
 
-// Position of a decoder inside a rectangle that is decoded as its bytes arrive (only for a
-// rectangle larger than the receive buffer).
+// Position of a decoder inside a rectangle that is decoded in pieces: a Zlib/ZRLE or Hextile
+// rectangle larger than the receive buffer, whose bytes are decoded as they arrive.
 struct StreamedRect {
-    bool active = false;
+    bool active = false;         // the current rectangle is decoded as its bytes arrive
     uint32_t compressedLeft = 0; // Zlib/ZRLE: compressed bytes of the rectangle still to come
-    bool lengthRead = false;     // Zlib/ZRLE: the 4-byte length is consumed
     int32_t tileX = 0;           // next tile's top-left corner (framebuffer coordinates)
     int32_t tileY = 0;
     uint8_t background = 0; // Hextile colours carried between chunks
     uint8_t foreground = 0;
-    bool failed = false; // Zlib/ZRLE: inflate failed or the tile data is wrong: drain only
 };
 
 // The update parser's part of the RFB session.
@@ -52,8 +50,6 @@ struct UpdateParserRecord {
     uint64_t skipLeft = 0;          // bytes of an oversized message or cursor shape still to skip
     bool skipEndsRectangle = false; // the skipped bytes are a cursor shape: finish it afterwards
     StreamedRect stream;
-    uint8_t hextileBackground = 0; // Hextile colours before a rectangle's first specified ones
-    uint8_t hextileForeground = 0;
 };
 extern UpdateParserRecord UpdateParser;
 

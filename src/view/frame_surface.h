@@ -52,9 +52,6 @@ struct ViewTransformRecord {
 };
 extern ViewTransformRecord ViewTransform;
 
-// The zoom factor as used in arithmetic: clamped to 20..30.
-int32_t EffectiveZoomFactor();
-
 // Builds the surface anew at width x height (dc null: one is taken from the client window by
 // a paint cycle). Previous contents are discarded; the new bitmaps are black.
 void CreateSurface(plat::Dc* dc, int32_t width, int32_t height);

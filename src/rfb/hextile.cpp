@@ -1,0 +1,131 @@
+// Hextile rectangles: 16 x 16 tiles of raw pixels or a background with subrectangles.
+//
+// A rectangle that fits the receive buffer is decoded whole, from its first tile, every time
+// more of its bytes have arrived. One that cannot fit (the buffer is full and the rectangle is
+// still incomplete) is decoded in whole tiles as its bytes arrive, its position (next tile,
+// background, foreground) kept between chunks.
+#include "rfb/decoder.h"
+#include "rfb/server_messages.h"
+#include "view/frame_surface.h"
+
+#include <algorithm>
+
+namespace {
+
+enum : uint8_t {
+    kRaw = 1,
+    kBackgroundSpecified = 2,
+    kForegroundSpecified = 4,
+    kAnySubrects = 8,
+    kSubrectsColoured = 16,
+};
+
+constexpr int32_t kIncomplete = 0;
+constexpr int32_t kWrong = -1;
+
+struct Tile {
+    int32_t x, y, w, h;
+};
+
+// One tile at p: bytes used, kIncomplete or kWrong. Draws as it goes; background and
+// foreground carry the colours from tile to tile.
+int32_t DecodeTile(const uint8_t* p, int32_t available, const Tile& t, uint8_t& background,
+                   uint8_t& foreground) {
+    int32_t used = 0;
+    if (available < 1) return kIncomplete;
+    const uint8_t subencoding = p[used++];
+    if (subencoding & kRaw) {
+        const int32_t size = t.w * t.h;
+        if (size > available - used) return kIncomplete;
+        PutPixels(t.x, t.y, t.w, t.h, p + used);
+        return used + size;
+    }
+    if (subencoding & kBackgroundSpecified) {
+        if (available - used < 1) return kIncomplete;
+        background = p[used++];
+    }
+    FillArea(t.x, t.y, t.w, t.h, background);
+    if (subencoding & kForegroundSpecified) {
+        if (available - used < 1) return kIncomplete;
+        foreground = p[used++];
+    }
+    if (!(subencoding & kAnySubrects)) return used;
+    if (available - used < 1) return kIncomplete;
+    const int32_t count = p[used++];
+    const bool coloured = subencoding & kSubrectsColoured;
+    const int32_t each = coloured ? 3 : 2;
+    if (each * count > 256) return kWrong;
+    if (each * count > available - used) return kIncomplete;
+    for (int32_t i = 0; i < count; ++i) {
+        if (coloured) foreground = p[used++];
+        const uint8_t xy = p[used++], wh = p[used++];
+        FillArea(t.x + (xy >> 4), t.y + (xy & 15), (wh >> 4) + 1, (wh & 15) + 1, foreground);
+    }
+    return used;
+}
+
+// Decodes tiles from (tileX, tileY) on. Returns the bytes of the whole tiles decoded and sets
+// *result: 1 all tiles done, kIncomplete data ran out, kWrong a tile is wrong. On return the
+// position and colours are those before the first tile not decoded.
+int32_t DecodeTiles(const uint8_t* data, int32_t available, int32_t& tileX, int32_t& tileY,
+                    uint8_t& background, uint8_t& foreground, int32_t* result) {
+    const int32_t left = UpdateParser.rectX, right = left + UpdateParser.rectWidth;
+    const int32_t bottom = UpdateParser.rectY + UpdateParser.rectHeight;
+    int32_t consumed = 0;
+    while (tileY < bottom) {
+        const Tile t{tileX, tileY, std::min(16, right - tileX), std::min(16, bottom - tileY)};
+        uint8_t bg = background, fg = foreground;
+        int32_t used = DecodeTile(data + consumed, available - consumed, t, bg, fg);
+        if (used <= 0) {
+            *result = used;
+            return consumed;
+        }
+        consumed += used;
+        background = bg, foreground = fg;
+        tileX += 16;
+        if (tileX >= right) tileX = left, tileY += 16;
+    }
+    *result = 1;
+    return consumed;
+}
+
+// Ends one call: the whole view is repainted once instead of each tile.
+int32_t EndCall(int32_t consumed) {
+    RepaintDeferred = false;
+    InvalidateView();
+    return consumed;
+}
+
+} // namespace
+
+int32_t DecodeHextile(int32_t available, const uint8_t* data) {
+    StreamedRect& stream = UpdateParser.stream;
+    RepaintDeferred = true;
+    int32_t tileX = UpdateParser.rectX, tileY = UpdateParser.rectY;
+    uint8_t background = 0, foreground = 0; // before the first tile that specifies them
+    if (stream.active) {
+        tileX = stream.tileX, tileY = stream.tileY;
+        background = stream.background, foreground = stream.foreground;
+    }
+    int32_t result = 0;
+    int32_t consumed = DecodeTiles(data, available, tileX, tileY, background, foreground, &result);
+    if (result == 1) {
+        FinishRectangle(CounterHextile);
+        return EndCall(consumed);
+    }
+    // Incomplete: a rectangle that already fills the whole receive buffer can never be there
+    // at once; from now on its whole tiles are consumed and its position kept.
+    if (result == kIncomplete && !stream.active && available < kServerMessageLimit) return EndCall(0);
+    if (result == kIncomplete) stream.active = true;
+    if (stream.active) {
+        stream.tileX = tileX, stream.tileY = tileY;
+        stream.background = background, stream.foreground = foreground;
+    }
+    if (result == kWrong) {
+        // Every buffered byte is discarded; the next chunk is decoded as this rectangle's data
+        // (from its first tile, or from the kept position).
+        ShowDecoderError(u"Hextile encoding is wrong");
+        return EndCall(available);
+    }
+    return EndCall(consumed);
+}

@@ -1,0 +1,74 @@
+// The shared inflate stream and decode buffer, and their release at the end of a session.
+#include "rfb/inflate_stream.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "rfb/server_messages.h"
+
+z_stream InflateStream;
+bool InflateStreamReady = false;
+uint8_t* DecodeBuffer = nullptr;
+int32_t DecodeBufferCapacity = 0;
+
+bool EnsureInflateStream() {
+    if (InflateStreamReady) return true;
+    std::memset(&InflateStream, 0, sizeof InflateStream);
+    if (inflateInit(&InflateStream) != Z_OK) return false;
+    InflateStreamReady = true;
+    return true;
+}
+
+bool EnsureDecodeBuffer(uint64_t need) {
+    if (need <= uint64_t(DecodeBufferCapacity) && DecodeBuffer) return true;
+    std::free(DecodeBuffer);
+    DecodeBuffer = nullptr;
+    DecodeBufferCapacity = 0;
+    if (need > kMaxDecodeBuffer) return false;
+    DecodeBuffer = static_cast<uint8_t*>(std::malloc(size_t(need) + 256));
+    if (!DecodeBuffer) return false;
+    DecodeBufferCapacity = int32_t(need);
+    return true;
+}
+
+InflateResult InflateInto(const uint8_t*& in, uint32_t& inLeft, uint8_t* out, uint32_t room) {
+    InflateResult result;
+    if (!InflateStreamReady) {
+        result.failed = true;
+        return result;
+    }
+    InflateStream.next_in = const_cast<Bytef*>(in);
+    InflateStream.avail_in = inLeft;
+    InflateStream.next_out = out;
+    InflateStream.avail_out = room;
+    int status = inflate(&InflateStream, Z_SYNC_FLUSH);
+    uint32_t taken = inLeft - InflateStream.avail_in;
+    in += taken;
+    inLeft -= taken;
+    result.produced = room - InflateStream.avail_out;
+    result.outputFull = room > 0 && InflateStream.avail_out == 0;
+    // Z_BUF_ERROR only says no progress was possible; every other negative value is an error.
+    // A server that ends its stream or asks for a dictionary cannot be followed either.
+    if ((status < 0 && status != Z_BUF_ERROR) || status == Z_NEED_DICT) result.failed = true;
+    if (status == Z_STREAM_END && inLeft > 0) result.failed = true;
+    return result;
+}
+
+bool InflateDiscard(const uint8_t*& in, uint32_t& inLeft) {
+    uint8_t sink[4096];
+    for (;;) {
+        uint32_t before = inLeft;
+        InflateResult r = InflateInto(in, inLeft, sink, sizeof sink);
+        if (r.failed) return false;
+        if (!r.outputFull && inLeft == 0) return true;
+        if (inLeft == before && r.produced == 0) return true; // no progress possible
+    }
+}
+
+void ReleaseDecoderState() {
+    if (InflateStreamReady) inflateEnd(&InflateStream);
+    InflateStreamReady = false;
+    std::free(DecodeBuffer);
+    DecodeBuffer = nullptr;
+    DecodeBufferCapacity = 0;
+}

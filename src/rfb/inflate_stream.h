@@ -1,0 +1,33 @@
+// The session's one zlib inflate stream, shared by the Zlib and ZRLE decoders, and the decode
+// buffer that receives inflated data. User-interface thread only.
+#pragma once
+
+#include <cstdint>
+
+#include <zlib.h>
+
+extern z_stream InflateStream;
+extern bool InflateStreamReady; // initialised in this session
+extern uint8_t* DecodeBuffer;   // capacity usable bytes (256 more allocated); null while none
+extern int32_t DecodeBufferCapacity;
+
+// The decode buffer never grows past this (about the pixels of the largest bitmap the platform
+// makes); a larger request counts as a failed allocation.
+constexpr uint64_t kMaxDecodeBuffer = (256ull << 20) / 3;
+
+// Initialises the stream if it is not ready; false when zlib refuses.
+bool EnsureInflateStream();
+// Makes DecodeBuffer hold at least need bytes (it only grows); false when it cannot.
+bool EnsureDecodeBuffer(uint64_t need);
+
+// Result of one InflateInto.
+struct InflateResult {
+    uint32_t produced = 0;   // bytes written to the output
+    bool failed = false;     // inflate reported an error (the stream stays broken)
+    bool outputFull = false; // the output room was used up: more may be pending
+};
+// Inflates from in (advanced, inLeft reduced) into out[0 .. room) with Z_SYNC_FLUSH.
+InflateResult InflateInto(const uint8_t*& in, uint32_t& inLeft, uint8_t* out, uint32_t room);
+// Inflates every remaining input byte and throws the output away, so that the stream keeps
+// step with the server. False when the stream failed.
+bool InflateDiscard(const uint8_t*& in, uint32_t& inLeft);

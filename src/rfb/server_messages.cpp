@@ -1,0 +1,250 @@
+// The server-message parser of a running session: message types, rectangle headers, and the
+// hand-over of each rectangle's data to its decoder.
+#include "rfb/server_messages.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/script.h"
+#include "platform/system.h"
+#include "rfb/handshake.h"
+#include "rfb/rfb_bytes.h"
+#include "rfb/rfb_session.h"
+#include "view/frame_surface.h"
+
+UpdateParserRecord UpdateParser;
+uint8_t ColourMapTable[256][3] = {};
+int32_t EncodingCounters[5] = {};
+
+namespace {
+
+constexpr uint32_t kBeepExclamation = 0x30;
+
+void RebuildSurfacePalette() {
+    for (int32_t i = 0; i < 256; ++i)
+        SurfacePalette[i] = uint32_t(ColourMapTable[i][0]) | uint32_t(ColourMapTable[i][1]) << 8 |
+                            uint32_t(ColourMapTable[i][2]) << 16;
+}
+
+// Message type 0: 4 bytes.
+int32_t ParseFramebufferUpdate(const uint8_t* p, int32_t n) {
+    RfbCursor in(p, n);
+    uint16_t count = 0;
+    if (!in.Skip(2) || !in.U16(count)) return 0;
+    UpdateParser.rectanglesLeft = count;
+    if (count != 0) {
+        UpdateParser.UpdateState = RectHeader;
+    } else {
+        RfbSession.UpdateRequestDue = 1;
+        plat::ScriptNotifyUpdateComplete();
+    }
+    return 4;
+}
+
+// Message type 1: 6 bytes, then 6 per colour. Entries past index 255 are ignored; a map too
+// large for the receive buffer has its ignored tail skipped as it arrives.
+int32_t ParseColourMap(const uint8_t* p, int32_t n) {
+    RfbCursor in(p, n);
+    uint16_t first = 0, count = 0;
+    if (!in.Skip(2) || !in.U16(first) || !in.U16(count)) return 0;
+    int64_t total = 6 + 6 * int64_t(count);
+    int32_t stored = count; // colours read from this buffer
+    if (total > kServerMessageLimit) stored = std::clamp<int32_t>(256 - int32_t(first), 0, count);
+    if (!in.Has(6 * int64_t(stored))) return 0;
+    for (int32_t i = 0; i < stored; ++i) {
+        uint16_t red = 0, green = 0, blue = 0;
+        in.U16(red), in.U16(green), in.U16(blue);
+        int32_t index = int32_t(first) + i;
+        if (index >= 256) continue;
+        ColourMapTable[index][0] = uint8_t(red >> 8);
+        ColourMapTable[index][1] = uint8_t(green >> 8);
+        ColourMapTable[index][2] = uint8_t(blue >> 8);
+    }
+    UpdateParser.skipLeft = 6 * uint64_t(count - stored);
+    RebuildSurfacePalette();
+    SendUpdateRequest(0, 0, 0, RfbSession.FramebufferWidth, RfbSession.FramebufferHeight);
+    return 6 + 6 * stored;
+}
+
+// Message type 3: 8 bytes, then the text, skipped unread. A text too long for the receive
+// buffer is skipped as it arrives.
+int32_t ParseServerCutText(const uint8_t* p, int32_t n) {
+    RfbCursor in(p, n);
+    uint32_t length = 0;
+    if (!in.Skip(4) || !in.U32(length)) return 0;
+    if (8 + int64_t(length) > kServerMessageLimit) {
+        UpdateParser.skipLeft = length;
+        return 8;
+    }
+    if (!in.Has(length)) return 0;
+    return 8 + int32_t(length);
+}
+
+// Message type 15: 12 bytes; the new framebuffer size at offsets 6 and 8.
+int32_t ParseResize(const uint8_t* p, int32_t n) {
+    RfbCursor in(p, n);
+    uint16_t width = 0, height = 0;
+    if (!in.Has(12)) return 0;
+    in.Skip(6), in.U16(width), in.U16(height);
+    RfbSession.FramebufferWidth = width;
+    RfbSession.FramebufferHeight = height;
+    CreateSurface(nullptr, width, height);
+    return 12;
+}
+
+// One whole message at p (its type byte first): bytes consumed, or 0 when incomplete.
+int32_t ParseMessage(const uint8_t* p, int32_t n) {
+    switch (p[0]) {
+    case 0:
+        return ParseFramebufferUpdate(p, n);
+    case 1:
+        return ParseColourMap(p, n);
+    case 2:
+        plat::Beep(kBeepExclamation);
+        return 1;
+    case 3:
+        return ParseServerCutText(p, n);
+    case 15:
+        return ParseResize(p, n);
+    default:
+        return 1; // unknown type: only its byte is consumed
+    }
+}
+
+// A rectangle header (12 bytes): 12, 0 when incomplete, -1 outside the framebuffer.
+int32_t ParseRectHeader(const uint8_t* p, int32_t n) {
+    RfbCursor in(p, n);
+    uint16_t x = 0, y = 0, w = 0, h = 0;
+    uint32_t encoding = 0;
+    if (!in.Has(12)) return 0;
+    in.U16(x), in.U16(y), in.U16(w), in.U16(h), in.U32(encoding);
+    if (int32_t(x) + w > RfbSession.FramebufferWidth || int32_t(y) + h > RfbSession.FramebufferHeight)
+        return -1;
+    UpdateParser.rectX = x, UpdateParser.rectY = y;
+    UpdateParser.rectWidth = w, UpdateParser.rectHeight = h;
+    UpdateParser.encoding = int32_t(encoding);
+    UpdateParser.rowsDone = 0;
+    UpdateParser.stream = StreamedRect{};
+    UpdateParser.rectanglesLeft -= 1;
+    UpdateParser.UpdateState = RectData;
+    return 12;
+}
+
+// The cursor pseudo-encoding: pixels and bit mask, skipped. A shape larger than the receive
+// buffer is skipped as it arrives.
+int32_t SkipCursorShape(const uint8_t* p, int32_t n) {
+    (void)p;
+    const uint64_t w = UpdateParser.rectWidth, h = UpdateParser.rectHeight;
+    const uint64_t size = (w + (w + 7) / 8) * h;
+    if (size > uint64_t(kServerMessageLimit)) {
+        UpdateParser.skipLeft = size;
+        UpdateParser.skipEndsRectangle = true;
+        return 0;
+    }
+    if (size > uint64_t(n)) return 0;
+    FinishRectangle(CounterNone);
+    return int32_t(size);
+}
+
+EncodingCounterIndex CounterOf(int32_t encoding) {
+    switch (encoding) {
+    case kEncodingRaw:
+        return CounterRaw;
+    case kEncodingHextile:
+        return CounterHextile;
+    default:
+        return CounterNone;
+    }
+}
+
+// The current rectangle's data at p: bytes consumed, 0 when more are needed. Sets *progress
+// when the rectangle moved on without consuming (finished empty, or a skip was started).
+int32_t RectangleData(const uint8_t* p, int32_t n, bool* progress) {
+    const int32_t encoding = UpdateParser.encoding;
+    *progress = false;
+    if (encoding == kEncodingCursor) {
+        int32_t used = SkipCursorShape(p, n);
+        *progress = UpdateParser.skipLeft > 0 || UpdateParser.UpdateState != RectData;
+        return used;
+    }
+    if ((encoding == kEncodingRaw || encoding == kEncodingHextile) &&
+        (UpdateParser.rectWidth == 0 || UpdateParser.rectHeight == 0)) {
+        FinishRectangle(CounterOf(encoding));
+        *progress = true;
+        return 0;
+    }
+    if (n <= 0) return 0;
+    RectDecoder decoder = FindDecoder(encoding);
+    if (!decoder) {
+        // The rectangle cannot be followed: every buffered byte is discarded, now and later.
+        ShowDecoderError(u"server bug, wrong encoding");
+        return n;
+    }
+    return std::max(decoder(n, p), 0);
+}
+
+// Skips bytes of an oversized message or cursor shape; finishes the cursor rectangle at the end.
+int32_t SkipPending(int32_t n) {
+    int32_t take = int32_t(std::min<uint64_t>(UpdateParser.skipLeft, uint64_t(n)));
+    UpdateParser.skipLeft -= uint64_t(take);
+    if (UpdateParser.skipLeft == 0 && UpdateParser.skipEndsRectangle) {
+        UpdateParser.skipEndsRectangle = false;
+        FinishRectangle(CounterNone);
+    }
+    return take;
+}
+
+} // namespace
+
+void FinishRectangle(EncodingCounterIndex counter) {
+    if (counter != CounterNone) EncodingCounters[counter] += 1;
+    UpdateParser.stream = StreamedRect{};
+    if (UpdateParser.rectanglesLeft == 0) {
+        UpdateParser.UpdateState = MessageStart;
+        RfbSession.UpdateRequestDue = 1;
+        plat::ScriptNotifyUpdateComplete();
+    } else {
+        UpdateParser.UpdateState = RectHeader;
+    }
+}
+
+int32_t ProcessServerMessages(const uint8_t* buffer, int32_t count) {
+    int32_t position = 0;
+    // After a rectangle header its data step runs at once, even with no byte left: an empty
+    // rectangle (or the last one of an update) is then finished in this pass.
+    bool dataDue = false;
+    while (position < count || dataDue) {
+        dataDue = false;
+        const int32_t left = count - position;
+        if (UpdateParser.skipLeft > 0) {
+            position += SkipPending(left);
+            continue;
+        }
+        if (UpdateParser.UpdateState == MessageStart) {
+            int32_t used = ParseMessage(buffer + position, left);
+            if (used == 0) return position;
+            position += used;
+        } else if (UpdateParser.UpdateState == RectHeader) {
+            int32_t used = ParseRectHeader(buffer + position, left);
+            if (used < 0) return -1;
+            if (used == 0) return position;
+            position += used;
+            dataDue = true;
+        } else {
+            bool progress = false;
+            int32_t used = RectangleData(buffer + position, left, &progress);
+            if (used == 0 && !progress) return position;
+            position += used;
+        }
+    }
+    return count;
+}
+
+void ResetUpdateParser() {
+    UpdateParser = UpdateParserRecord{};
+    std::memset(ColourMapTable, 0, sizeof ColourMapTable);
+    std::memset(EncodingCounters, 0, sizeof EncodingCounters);
+    RepaintDeferred = false;
+    // A session always starts with a fresh inflate stream, even if the last one's end was missed.
+    ReleaseDecoderState();
+}

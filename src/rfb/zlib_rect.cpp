@@ -1,0 +1,89 @@
+// Zlib rectangles: a 32-bit length, then that many bytes of the session's zlib stream, which
+// inflate to width x height pixels, row by row.
+//
+// A rectangle that fits the receive buffer is inflated once, when all of it is there. One that
+// cannot fit is inflated as its bytes arrive, and its complete rows are drawn as they appear.
+#include "rfb/decoder.h"
+#include "rfb/inflate_stream.h"
+#include "rfb/rfb_bytes.h"
+#include "rfb/server_messages.h"
+#include "view/frame_surface.h"
+
+namespace {
+
+// The current rectangle's inflation.
+struct ZlibProgress {
+    uint64_t need = 0;     // width x height
+    uint64_t produced = 0; // pixels inflated so far
+    bool drawable = false; // stream and buffer are there and the stream has not failed
+};
+ZlibProgress Zlib;
+
+void BeginRectangle() {
+    Zlib = ZlibProgress{};
+    Zlib.need = uint64_t(UpdateParser.rectWidth) * UpdateParser.rectHeight;
+    const bool streamReady = EnsureInflateStream();
+    Zlib.drawable = streamReady && EnsureDecodeBuffer(Zlib.need);
+}
+
+// Inflates compressed bytes of the rectangle into DecodeBuffer; what lies beyond width x
+// height pixels is inflated too (so the stream stays in step) and thrown away.
+void Feed(const uint8_t* in, uint32_t inLeft) {
+    if (Zlib.drawable && Zlib.produced < Zlib.need) {
+        InflateResult r =
+            InflateInto(in, inLeft, DecodeBuffer + Zlib.produced, uint32_t(Zlib.need - Zlib.produced));
+        Zlib.produced += r.produced;
+        if (r.failed) {
+            Zlib.drawable = false;
+            return;
+        }
+        if (!r.outputFull && inLeft == 0) return;
+    }
+    InflateDiscard(in, inLeft);
+}
+
+// Draws the rows completed since rowsDone.
+void DrawNewRows() {
+    const int32_t width = UpdateParser.rectWidth;
+    if (!Zlib.drawable || width == 0) return;
+    const int32_t rows = int32_t(Zlib.produced / uint64_t(width));
+    const int32_t done = UpdateParser.rowsDone;
+    if (rows <= done) return;
+    PutPixels(UpdateParser.rectX, UpdateParser.rectY + done, width, rows - done,
+              DecodeBuffer + uint64_t(done) * uint64_t(width));
+    UpdateParser.rowsDone = uint16_t(rows);
+}
+
+// A piece of a streamed rectangle's compressed bytes.
+int32_t FeedPiece(int32_t available, const uint8_t* data) {
+    StreamedRect& stream = UpdateParser.stream;
+    const uint32_t take =
+        stream.compressedLeft < uint32_t(available) ? stream.compressedLeft : uint32_t(available);
+    Feed(data, take);
+    DrawNewRows();
+    stream.compressedLeft -= take;
+    if (stream.compressedLeft == 0) FinishRectangle(CounterZlib);
+    return int32_t(take);
+}
+
+} // namespace
+
+int32_t DecodeZlib(int32_t available, const uint8_t* data) {
+    if (UpdateParser.stream.active) return FeedPiece(available, data);
+    RfbCursor in(data, available);
+    uint32_t length = 0;
+    if (!in.U32(length)) return 0;
+    if (4 + int64_t(length) > kServerMessageLimit) {
+        // Too large for the receive buffer: inflated as it arrives.
+        BeginRectangle();
+        UpdateParser.stream.active = true;
+        UpdateParser.stream.compressedLeft = length;
+        return 4 + FeedPiece(available - 4, data + 4);
+    }
+    if (!in.Has(length)) return 0;
+    BeginRectangle();
+    Feed(data + 4, length);
+    DrawNewRows();
+    FinishRectangle(CounterZlib);
+    return 4 + int32_t(length);
+}

@@ -1,0 +1,226 @@
+// ZRLE rectangles: a 32-bit length, then that many bytes of the session's zlib stream, which
+// inflate to 64 x 64 tiles (raw, solid, packed palette, plain RLE, palette RLE).
+//
+// The compressed bytes are inflated in pieces into DecodeBuffer and each tile is drawn as soon
+// as its inflated bytes are complete; a tile cut by the end of a piece waits, moved to the
+// buffer's start, for the next piece. A rectangle that fits the receive buffer is decoded once
+// all of it is there; one that cannot fit is fed to the stream as its bytes arrive.
+//
+// Malformed tile data (a run past its tile, a palette index beyond the palette, a tile larger
+// than any valid one) abandons the rectangle: what was drawn stays, the rest of its compressed
+// bytes is still inflated so that the stream keeps step with the server, nothing else is drawn.
+#include <algorithm>
+#include <cstring>
+
+#include "rfb/decoder.h"
+#include "rfb/inflate_stream.h"
+#include "rfb/rfb_bytes.h"
+#include "rfb/server_messages.h"
+#include "view/frame_surface.h"
+
+namespace {
+
+constexpr int32_t kTileSide = 64;
+// The largest valid tile: palette RLE with 127 colours, every pixel a run of one written as
+// index byte and length byte: 1 + 127 + 2 x 4096.
+constexpr int32_t kMaxTileBytes = 1 + 127 + 2 * kTileSide * kTileSide;
+// Inflated bytes asked for at a time, so that a piece is still in the cache when its tiles
+// are decoded.
+constexpr uint32_t kInflatePiece = 64 * 1024;
+
+constexpr int32_t kIncomplete = 0;
+constexpr int32_t kWrong = -1;
+
+uint8_t TileBuffer[kTileSide * kTileSide];
+
+struct Tile {
+    int32_t x, y, w, h;
+};
+
+// The current rectangle's decoding.
+struct ZrleProgress {
+    int32_t held = 0;  // inflated bytes at the start of DecodeBuffer not yet decoded
+    int32_t tileX = 0; // the next tile
+    int32_t tileY = 0;
+    bool tilesDone = false; // every tile is drawn
+    bool abandoned = false; // nothing more is drawn; the rest is only inflated
+};
+ZrleProgress Zrle;
+
+// A run length at p[used]: 1 plus the sum of its bytes, all but the last 255. Returns the
+// length, kIncomplete, or kWrong once it would pass limit.
+int32_t ReadRunLength(const uint8_t* p, int32_t available, int32_t& used, int32_t limit) {
+    int32_t length = 1;
+    for (;;) {
+        if (available - used < 1) return kIncomplete;
+        const uint8_t b = p[used++];
+        length += b;
+        if (length > limit) return kWrong;
+        if (b != 255) return length;
+    }
+}
+
+int32_t PackedBits(int32_t paletteSize) {
+    if (paletteSize <= 2) return 1;
+    if (paletteSize <= 4) return 2;
+    if (paletteSize <= 16) return 4;
+    return 8;
+}
+
+// Packed palette indices, each row starting on a byte boundary, most significant bits first.
+int32_t PackedTile(const uint8_t* p, int32_t available, const Tile& t, const uint8_t* palette, int32_t size) {
+    const int32_t bits = PackedBits(size);
+    const int32_t rowBytes = (t.w * bits + 7) / 8;
+    if (int64_t(rowBytes) * t.h > available) return kIncomplete;
+    const uint8_t mask = uint8_t(((1 << bits) - 1) & 0x7F);
+    uint8_t* out = TileBuffer;
+    for (int32_t row = 0; row < t.h; ++row) {
+        const uint8_t* in = p + row * rowBytes;
+        for (int32_t col = 0; col < t.w; ++col) {
+            const int32_t bit = col * bits;
+            const uint8_t index = uint8_t(in[bit >> 3] >> (8 - bits - (bit & 7))) & mask;
+            if (index >= size) return kWrong;
+            *out++ = palette[index];
+        }
+    }
+    PutPixels(t.x, t.y, t.w, t.h, TileBuffer);
+    return rowBytes * t.h;
+}
+
+// Runs of (pixel, length), or with a palette of (index byte, length when its top bit is set).
+int32_t RunTile(const uint8_t* p, int32_t available, const Tile& t, const uint8_t* palette, int32_t size) {
+    const int32_t total = t.w * t.h;
+    int32_t used = 0, written = 0;
+    while (written < total) {
+        if (available - used < 1) return kIncomplete;
+        const uint8_t b = p[used++];
+        uint8_t pixel = b;
+        int32_t length = 1;
+        if (palette) {
+            if ((b & 0x7F) >= size) return kWrong;
+            pixel = palette[b & 0x7F];
+        }
+        if (!palette || (b & 0x80)) length = ReadRunLength(p, available, used, total - written);
+        if (length <= 0) return length;
+        std::memset(TileBuffer + written, pixel, size_t(length));
+        written += length;
+    }
+    PutPixels(t.x, t.y, t.w, t.h, TileBuffer);
+    return used;
+}
+
+// One tile at p: bytes used, kIncomplete or kWrong. Draws it when complete.
+int32_t DecodeTile(const uint8_t* p, int32_t available, const Tile& t) {
+    if (available < 1) return kIncomplete;
+    const uint8_t subencoding = p[0];
+    const int32_t size = subencoding & 0x7F;
+    int32_t used = 1;
+    if (size > available - used) return kIncomplete;
+    const uint8_t* palette = p + used;
+    used += size;
+    if (size == 1) { // solid (subencoding 1 or 129)
+        FillArea(t.x, t.y, t.w, t.h, palette[0]);
+        return used;
+    }
+    if (subencoding == 0) { // raw
+        const int32_t body = t.w * t.h;
+        if (body > available - used) return kIncomplete;
+        PutPixels(t.x, t.y, t.w, t.h, p + used);
+        return used + body;
+    }
+    int32_t body = 0;
+    if (subencoding < 128)
+        body = PackedTile(p + used, available - used, t, palette, size);
+    else if (subencoding == 128)
+        body = RunTile(p + used, available - used, t, nullptr, 0);
+    else
+        body = RunTile(p + used, available - used, t, palette, size);
+    if (body <= 0) return body;
+    return used + body;
+}
+
+// Decodes every complete tile held in DecodeBuffer and moves the rest to its start.
+void DecodeHeldTiles() {
+    const int32_t left = UpdateParser.rectX, right = left + UpdateParser.rectWidth;
+    const int32_t bottom = UpdateParser.rectY + UpdateParser.rectHeight;
+    int32_t pos = 0;
+    while (!Zrle.tilesDone) {
+        const Tile t{Zrle.tileX, Zrle.tileY, std::min(kTileSide, right - Zrle.tileX),
+                     std::min(kTileSide, bottom - Zrle.tileY)};
+        const int32_t used = DecodeTile(DecodeBuffer + pos, Zrle.held - pos, t);
+        if (used == kWrong || (used == kIncomplete && Zrle.held - pos >= kMaxTileBytes)) {
+            Zrle.abandoned = true;
+            break;
+        }
+        if (used == kIncomplete) break;
+        pos += used;
+        Zrle.tileX += kTileSide;
+        if (Zrle.tileX >= right) Zrle.tileX = left, Zrle.tileY += kTileSide;
+        if (Zrle.tileY >= bottom) Zrle.tilesDone = true;
+    }
+    if (Zrle.tilesDone || Zrle.abandoned) {
+        Zrle.held = 0;
+        return;
+    }
+    std::memmove(DecodeBuffer, DecodeBuffer + pos, size_t(Zrle.held - pos));
+    Zrle.held -= pos;
+}
+
+void BeginRectangle() {
+    Zrle = ZrleProgress{};
+    Zrle.tileX = UpdateParser.rectX;
+    Zrle.tileY = UpdateParser.rectY;
+    Zrle.tilesDone = UpdateParser.rectWidth == 0 || UpdateParser.rectHeight == 0;
+    const uint64_t pixels = uint64_t(UpdateParser.rectWidth) * UpdateParser.rectHeight;
+    const bool streamReady = EnsureInflateStream();
+    if (!streamReady || !EnsureDecodeBuffer(std::max<uint64_t>(pixels, kMaxTileBytes))) Zrle.abandoned = true;
+}
+
+// Inflates compressed bytes of the rectangle piece by piece, decoding tiles as they complete.
+void Feed(const uint8_t* in, uint32_t inLeft) {
+    while (!Zrle.tilesDone && !Zrle.abandoned) {
+        const uint32_t room = std::min<uint32_t>(uint32_t(DecodeBufferCapacity - Zrle.held), kInflatePiece);
+        const uint32_t before = inLeft;
+        InflateResult r = InflateInto(in, inLeft, DecodeBuffer + Zrle.held, room);
+        if (r.failed) {
+            Zrle.abandoned = true;
+            return;
+        }
+        Zrle.held += int32_t(r.produced);
+        DecodeHeldTiles();
+        if (!r.outputFull && inLeft == 0) return;
+        if (r.produced == 0 && inLeft == before) return; // no progress possible
+    }
+    InflateDiscard(in, inLeft);
+}
+
+// A piece of a streamed rectangle's compressed bytes.
+int32_t FeedPiece(int32_t available, const uint8_t* data) {
+    StreamedRect& stream = UpdateParser.stream;
+    const uint32_t take = std::min<uint32_t>(stream.compressedLeft, uint32_t(available));
+    Feed(data, take);
+    stream.compressedLeft -= take;
+    if (stream.compressedLeft == 0) FinishRectangle(CounterZrle);
+    return int32_t(take);
+}
+
+} // namespace
+
+int32_t DecodeZrle(int32_t available, const uint8_t* data) {
+    if (UpdateParser.stream.active) return FeedPiece(available, data);
+    RfbCursor in(data, available);
+    uint32_t length = 0;
+    if (!in.U32(length)) return 0;
+    if (4 + int64_t(length) > kServerMessageLimit) {
+        // Too large for the receive buffer: fed to the stream as it arrives.
+        BeginRectangle();
+        UpdateParser.stream.active = true;
+        UpdateParser.stream.compressedLeft = length;
+        return 4 + FeedPiece(available - 4, data + 4);
+    }
+    if (!in.Has(length)) return 0;
+    BeginRectangle();
+    Feed(data + 4, length);
+    FinishRectangle(CounterZrle);
+    return 4 + int32_t(length);
+}

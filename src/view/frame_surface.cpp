@@ -1,0 +1,248 @@
+// The framebuffer surface: bitmaps, drawing primitives, view invalidation and the rotated copy.
+#include "view/frame_surface.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/shell_state.h"
+
+FrameSurface Surface;
+uint32_t SurfacePalette[256] = {};
+bool RotatedCopyStale = true;
+bool RepaintDeferred = false;
+ViewTransformRecord ViewTransform;
+
+namespace {
+
+void DeleteDcIf(plat::Dc*& dc) {
+    if (dc) plat::DeleteDc(dc);
+    dc = nullptr;
+}
+
+void DeleteBitmapIf(plat::Bitmap*& bitmap) {
+    if (bitmap) plat::DeleteBitmap(bitmap);
+    bitmap = nullptr;
+}
+
+// A 24-bit bottom-up section of w x h, or null (also for an empty or oversized one: the
+// platform refuses those, and nothing draws into a missing bitmap).
+plat::Bitmap* MakeSection(int32_t w, int32_t h, uint8_t** bits) {
+    *bits = nullptr;
+    if (w <= 0 || h <= 0) return nullptr;
+    plat::Bitmap* bitmap = plat::CreateDibSection(w, h, bits);
+    if (!bitmap) *bits = nullptr;
+    return bitmap;
+}
+
+// A memory context compatible with dc with bitmap (if any) selected.
+plat::Dc* MakeContext(plat::Dc* dc, plat::Bitmap* bitmap) {
+    plat::Dc* memory = plat::CreateCompatibleDc(dc);
+    if (memory && bitmap) plat::SelectBitmap(memory, bitmap);
+    return memory;
+}
+
+void ReleaseTempBitmap() {
+    if (Surface.tempBitmap && Surface.scratchDc &&
+        plat::GetSelectedBitmap(Surface.scratchDc) == Surface.tempBitmap)
+        plat::SelectBitmap(Surface.scratchDc, Surface.scratchBitmap);
+    DeleteBitmapIf(Surface.tempBitmap);
+    Surface.tempBits = nullptr;
+    Surface.tempWidth = 0;
+    Surface.tempHeight = 0;
+}
+
+// Makes the temporary bitmap at least w x h; false when it cannot be had.
+bool EnsureTempBitmap(int32_t w, int32_t h) {
+    if (Surface.tempBitmap && w <= Surface.tempWidth && h <= Surface.tempHeight) return true;
+    int32_t newWidth = std::max(w, Surface.tempWidth);
+    int32_t newHeight = std::max(h, Surface.tempHeight);
+    ReleaseTempBitmap();
+    uint8_t* bits = nullptr;
+    plat::Bitmap* bitmap = MakeSection(newWidth, newHeight, &bits);
+    if (!bitmap && (newWidth != w || newHeight != h))
+        bitmap = MakeSection(newWidth = w, newHeight = h, &bits);
+    if (!bitmap || !bits) {
+        if (bitmap) plat::DeleteBitmap(bitmap);
+        return false;
+    }
+    Surface.tempBitmap = bitmap;
+    Surface.tempBits = bits;
+    Surface.tempWidth = newWidth;
+    Surface.tempHeight = newHeight;
+    return true;
+}
+
+int32_t ZoomForArithmetic() {
+    return std::clamp(ViewTransform.ZoomFactor, 20, 30);
+}
+
+} // namespace
+
+void CreateSurface(plat::Dc* dc, int32_t width, int32_t height) {
+    Surface.width = width;
+    Surface.height = height;
+    plat::PaintInfo paint;
+    bool painting = false;
+    if (!dc && ClientWindow) {
+        dc = plat::BeginPaint(ClientWindow, paint);
+        painting = true;
+    }
+    ReleaseTempBitmap();
+    DeleteDcIf(Surface.mainDc);
+    DeleteDcIf(Surface.rotatedDc);
+    DeleteBitmapIf(Surface.mainBitmap);
+    DeleteBitmapIf(Surface.rotatedBitmap);
+    Surface.mainBitmap = MakeSection(width, height, &Surface.mainBits);
+    Surface.mainDc = MakeContext(dc, Surface.mainBitmap);
+    Surface.rotatedBitmap = MakeSection(height, width, &Surface.rotatedBits);
+    Surface.rotatedDc = MakeContext(dc, Surface.rotatedBitmap);
+    // The scratch context only ever holds temporary bitmaps; it keeps no full-size default
+    // bitmap, which nothing would read.
+    DeleteDcIf(Surface.scratchDc);
+    DeleteBitmapIf(Surface.scratchBitmap);
+    Surface.scratchDc = plat::CreateCompatibleDc(Surface.mainDc);
+    Surface.whiteBrush = plat::GetStockBrush(plat::StockBrush::White);
+    Surface.blackBrush = plat::GetStockBrush(plat::StockBrush::Black);
+    if (painting) plat::EndPaint(ClientWindow, paint);
+}
+
+void DestroySurface() {
+    ReleaseTempBitmap();
+    DeleteDcIf(Surface.mainDc);
+    DeleteDcIf(Surface.rotatedDc);
+    DeleteDcIf(Surface.scratchDc);
+    DeleteBitmapIf(Surface.mainBitmap);
+    DeleteBitmapIf(Surface.rotatedBitmap);
+    DeleteBitmapIf(Surface.scratchBitmap);
+    Surface.mainBits = nullptr;
+    Surface.rotatedBits = nullptr;
+}
+
+void PutPixels(int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t* pixels) {
+    if (w <= 0 || h <= 0 || !Surface.mainBits || !Surface.scratchDc) return;
+    if (!EnsureTempBitmap(w, h)) return;
+    // Input row r goes to the picture's row r of the temporary bitmap: memory row
+    // (tempHeight - 1 - r) of the bottom-up layout. Each index becomes blue, green, red.
+    const int32_t stride = plat::DibStride(Surface.tempWidth);
+    for (int32_t r = 0; r < h; ++r) {
+        uint8_t* out = Surface.tempBits + size_t(Surface.tempHeight - 1 - r) * size_t(stride);
+        const uint8_t* in = pixels + size_t(r) * size_t(w);
+        for (int32_t i = 0; i < w; ++i) {
+            uint32_t colour = SurfacePalette[in[i]];
+            out[0] = uint8_t(colour >> 16);
+            out[1] = uint8_t(colour >> 8);
+            out[2] = uint8_t(colour);
+            out += 3;
+        }
+    }
+    plat::Bitmap* previous = plat::SelectBitmap(Surface.scratchDc, Surface.tempBitmap);
+    plat::BitBlt(Surface.mainDc, x, y, w, h, Surface.scratchDc, 0, 0);
+    if (previous) plat::SelectBitmap(Surface.scratchDc, previous);
+    RotatedCopyStale = true;
+    InvalidateFrameRect(x, y, x + w, y + h);
+}
+
+void CopyArea(int32_t dx, int32_t dy, int32_t w, int32_t h, int32_t sx, int32_t sy) {
+    if (w <= 0 || h <= 0 || !Surface.mainBits) return;
+    plat::BitBlt(Surface.mainDc, dx, dy, w, h, Surface.mainDc, sx, sy);
+    RotatedCopyStale = true;
+    InvalidateFrameRect(dx, dy, dx + w, dy + h);
+}
+
+void FillArea(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour) {
+    if (w <= 0 || h <= 0 || !Surface.mainBits) return;
+    if (colour <= 255) colour = SurfacePalette[colour & 0xFF];
+    plat::Rect area{x, y, x + w, y + h};
+    if (colour == 0) {
+        plat::FillRect(Surface.mainDc, area, Surface.blackBrush);
+    } else if (colour == 0x00FFFFFF) {
+        plat::FillRect(Surface.mainDc, area, Surface.whiteBrush);
+    } else {
+        plat::Brush* brush = plat::CreateSolidBrush(colour);
+        plat::FillRect(Surface.mainDc, area, brush);
+        plat::DeleteBrush(brush);
+    }
+    RotatedCopyStale = true;
+    InvalidateFrameRect(x, y, x + w, y + h);
+}
+
+plat::Rect FrameRectToView(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    const int64_t W = Surface.width, H = Surface.height;
+    const int64_t VW = ViewTransform.ViewWidth, VH = ViewTransform.ViewHeight;
+    const int64_t sx = ViewTransform.ScrollX, sy = ViewTransform.ScrollY;
+    const int64_t f = ZoomForArithmetic();
+    int64_t left = x1, right = x2, top = y1, bottom = y2;
+    const bool rotated = ViewTransform.ViewRotated;
+    switch (ViewTransform.ViewMode) {
+    case 1:
+        if (!rotated) {
+            left = x1 - sx, right = x2 - sx, top = y1 - sy, bottom = y2 - sy;
+        } else {
+            left = y1 - sx, right = y2 - sx, top = W - sy - x2, bottom = W - sy - x1;
+        }
+        break;
+    case 2:
+        if (!rotated) {
+            left = (x1 - sx) * f / 30 - 1, right = (x2 - sx) * f / 30 + 1;
+            top = (y1 - sy) * f / 30 - 1, bottom = (y2 - sy) * f / 30 + 1;
+        } else {
+            left = (y1 - sx) * f / 30 - 1, right = (y2 - sx) * f / 30 + 1;
+            top = (W - sy - x2) * f / 30 - 1, bottom = (W - sy - x1) * f / 30 + 1;
+        }
+        break;
+    case 3:
+        // An empty framebuffer shows nothing: no division by its size.
+        if (W <= 0 || H <= 0) return plat::Rect{};
+        if (!rotated) {
+            left = x1 * VW / W - 1, right = x2 * VW / W + 1;
+            top = y1 * VH / H - 1, bottom = y2 * VH / H + 1;
+        } else {
+            left = y1 * VW / H - 1, right = y2 * VW / H + 1;
+            top = VH * (W - x2) / W - 1, bottom = VH * (W - x1) / W + 1;
+        }
+        break;
+    default:
+        break;
+    }
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
+    const int64_t maxX = std::max<int64_t>(VW, 0), maxY = std::max<int64_t>(VH, 0);
+    return plat::Rect{int32_t(std::clamp<int64_t>(left, 0, maxX)), int32_t(std::clamp<int64_t>(top, 0, maxY)),
+                      int32_t(std::clamp<int64_t>(right, 0, maxX)),
+                      int32_t(std::clamp<int64_t>(bottom, 0, maxY))};
+}
+
+void InvalidateFrameRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    if (RepaintDeferred) return;
+    plat::Rect view = FrameRectToView(left, top, right, bottom);
+    if (ClientWindow && !view.Empty()) plat::InvalidateWinRect(ClientWindow, &view, false);
+}
+
+void InvalidateView() {
+    if (ClientWindow) plat::InvalidateWinRect(ClientWindow, nullptr, true);
+}
+
+void MakeRotatedCopy() {
+    const int32_t W = Surface.width, H = Surface.height;
+    if (Surface.mainBits && Surface.rotatedBits && W > 0 && H > 0) {
+        const size_t srcStride = size_t(plat::DibStride(W));
+        const size_t dstStride = size_t(plat::DibStride(H));
+        // Source memory row i, column j goes to destination memory row j, column H - 1 - i.
+        // Done in bands of source rows so that the destination columns stay in the cache.
+        constexpr int32_t kBand = 32;
+        for (int32_t i0 = 0; i0 < H; i0 += kBand) {
+            const int32_t i1 = std::min(H, i0 + kBand);
+            for (int32_t j = 0; j < W; ++j) {
+                uint8_t* dst = Surface.rotatedBits + size_t(j) * dstStride;
+                for (int32_t i = i0; i < i1; ++i) {
+                    const uint8_t* src = Surface.mainBits + size_t(i) * srcStride + size_t(j) * 3;
+                    uint8_t* out = dst + size_t(H - 1 - i) * 3;
+                    out[0] = src[0];
+                    out[1] = src[1];
+                    out[2] = src[2];
+                }
+            }
+        }
+    }
+    RotatedCopyStale = false;
+}
