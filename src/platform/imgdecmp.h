@@ -30,4 +30,9 @@ struct DecompressImageInfo {
 };
 using DecompressImageIndirectFn = int32_t (*)(DecompressImageInfo*); // 0 on success
 
+// The module's entry (reached through LoadModule/GetModuleProc as the viewer does). Failures:
+constexpr int32_t kImageDecodeFailed = int32_t(0x80004005);   // unreadable or unsupported picture
+constexpr int32_t kImageInvalidRequest = int32_t(0x80070057); // missing buffer, callback or result
+int32_t DecompressImageIndirect(DecompressImageInfo* info);
+
 } // namespace plat

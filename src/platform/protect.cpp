@@ -136,6 +136,10 @@ bool UnsealData(const uint8_t* sealed, size_t size, std::vector<uint8_t>& data) 
     return true;
 }
 
+void WipeSecret(void* data, size_t size) {
+    if (data != nullptr && size > 0) sodium_memzero(data, size);
+}
+
 void ProtectUseMachineId(const std::string& machineId) {
     std::lock_guard guard(protectLock);
     machineIdOverride = machineId;

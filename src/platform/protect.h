@@ -13,6 +13,8 @@ namespace plat {
 bool SealData(const uint8_t* data, size_t size, std::vector<uint8_t>& sealed);
 // False (and data empty) for a value that was altered, sealed elsewhere, or is no sealed value.
 bool UnsealData(const uint8_t* sealed, size_t size, std::vector<uint8_t>& data);
+// Overwrites a secret in memory in a way the compiler does not remove.
+void WipeSecret(void* data, size_t size);
 // Tests: use another machine id (empty restores /etc/machine-id).
 void ProtectUseMachineId(const std::string& machineId);
 

@@ -16,17 +16,36 @@ constexpr int32_t AF_INET = 2;
 constexpr int32_t SOCK_STREAM = 1;
 
 constexpr int32_t WSAEINTR = 10004;
+constexpr int32_t WSAEBADF = 10009;
+constexpr int32_t WSAEACCES = 10013;
+constexpr int32_t WSAEFAULT = 10014;
+constexpr int32_t WSAEINVAL = 10022;
+constexpr int32_t WSAEMFILE = 10024;
 constexpr int32_t WSAEWOULDBLOCK = 10035;
 constexpr int32_t WSAEINPROGRESS = 10036;
-constexpr int32_t WSAECONNREFUSED = 10061;
-constexpr int32_t WSAECONNRESET = 10054;
-constexpr int32_t WSAENOTCONN = 10057;
-constexpr int32_t WSAETIMEDOUT = 10060;
-constexpr int32_t WSAHOST_NOT_FOUND = 11001;
-constexpr int32_t WSAEFAULT = 10014;
+constexpr int32_t WSAEALREADY = 10037;
 constexpr int32_t WSAENOTSOCK = 10038;
+constexpr int32_t WSAEMSGSIZE = 10040;
+constexpr int32_t WSAEAFNOSUPPORT = 10047;
+constexpr int32_t WSAEADDRINUSE = 10048;
+constexpr int32_t WSAEADDRNOTAVAIL = 10049;
+constexpr int32_t WSAENETDOWN = 10050;
+constexpr int32_t WSAENETUNREACH = 10051;
+constexpr int32_t WSAENETRESET = 10052;
+constexpr int32_t WSAECONNABORTED = 10053;
+constexpr int32_t WSAECONNRESET = 10054;
+constexpr int32_t WSAENOBUFS = 10055;
+constexpr int32_t WSAEISCONN = 10056;
+constexpr int32_t WSAENOTCONN = 10057;
+constexpr int32_t WSAESHUTDOWN = 10058;
+constexpr int32_t WSAETIMEDOUT = 10060;
+constexpr int32_t WSAECONNREFUSED = 10061;
+constexpr int32_t WSAEHOSTDOWN = 10064;
+constexpr int32_t WSAEHOSTUNREACH = 10065;
+constexpr int32_t WSASYSNOTREADY = 10091;
+constexpr int32_t WSAHOST_NOT_FOUND = 11001;
 
-int32_t SocketStartup(uint16_t version); // 0 on success; tests may make it fail (below)
+int32_t SocketStartup(uint16_t version); // 0 on success (WSASYSNOTREADY when a test made it fail)
 int32_t SocketCleanup();
 int32_t GetLastSocketError();
 
@@ -39,8 +58,9 @@ int32_t RecvSocket(Socket s, uint8_t* buffer, int32_t length); // 0: peer closed
 int32_t SendSocket(Socket s, const uint8_t* data, int32_t length);
 int32_t CloseSocket(Socket s);
 
-// select over at most a few sockets. A failed non-blocking connect is reported in the
-// exception set only, never in the write set. timeoutMs < 0 waits without limit.
+// select over at most a few sockets: on return each set holds only its ready sockets, and the
+// result is their count (0: time-out). A failed non-blocking connect is reported in the
+// exception set only, never in the write set (nor the read set). timeoutMs < 0 waits without limit.
 struct SocketSets {
     std::vector<Socket> read, write, except;
 };
