@@ -52,7 +52,3 @@ plat::LResult StylusMove(plat::Hwnd window, uint32_t message, plat::WParam wPara
 plat::LResult StylusDoubleTap(plat::Hwnd window, uint32_t message, plat::WParam wParam, plat::LParam lParam);
 plat::LResult KeyDown(plat::Hwnd window, uint32_t message, plat::WParam wParam, plat::LParam lParam);
 plat::LResult CharInput(plat::Hwnd window, uint32_t message, plat::WParam wParam, plat::LParam lParam);
-
-// The wait cursor's countdown, one step per timer tick: while it shows and ticks are left,
-// count one down; at 0 clear WaitCursorShown and remove the cursor.
-void CountDownWaitCursor();

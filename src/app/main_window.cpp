@@ -1,0 +1,85 @@
+// The main window's handlers: creation (full screen, the client window, the menu bar), close,
+// size, help, destroy and focus.
+#include "app/main_window.h"
+
+#include "app/menu_bar.h"
+#include "app/shell_state.h"
+#include "platform/gdi.h"
+#include "platform/shell.h"
+#include "platform/system.h"
+#include "view/frame_surface.h"
+#include "view/view_render.h"
+
+using namespace plat;
+
+namespace {
+
+// Covers the screen: the taskbar goes off the top, the window grows by its height.
+void TakeWholeScreen(Hwnd window) {
+    Hwnd taskbar = FindTaskbar();
+    if (taskbar == nullptr) return;
+    TaskbarRect = GetClientRect(taskbar);
+    HideTaskbar();
+    Rect client = GetClientRect(window);
+    MoveWin(window, 0, 0, client.Width(), client.Height() + TaskbarRect.Height());
+}
+
+} // namespace
+
+void StartHelpViewer() {
+    StartProcess(u"PegHelp.exe", u"qarv.htm");
+}
+
+LResult MainWindowCreate(Hwnd window, uint32_t, WParam, LParam) {
+    MainWindow = window;
+    TakeWholeScreen(window);
+    Rect client = GetClientRect(window);
+    // The client window's creation loads the configuration.
+    ClientWindow = CreateWin(u"ClientWnd", u"", WS_CHILD | WS_VISIBLE, client.left, client.top,
+                             client.Width(), client.Height(), window, kClientWindowId);
+    PaintState = 1;
+    ViewTransform.ViewWidth = client.Width();
+    ViewTransform.ViewHeight = client.Height() - kMenuBarHeight;
+    if (ClientWindow == nullptr) {
+        DestroyWin(window);
+        return 0;
+    }
+    CreateAppMenuBar();
+    return 0;
+}
+
+LResult MainWindowClose(Hwnd window, uint32_t, WParam, LParam) {
+    DestroyWin(window);
+    return 1;
+}
+
+LResult MainWindowSize(Hwnd, uint32_t, WParam, LParam) {
+    return 0;
+} // the layout stays as created
+
+LResult MainWindowHelp(Hwnd, uint32_t, WParam, LParam) {
+    StartHelpViewer();
+    return 0;
+}
+
+LResult MainWindowDestroy(Hwnd, uint32_t, WParam, LParam) {
+    GiveTaskbarBack();
+    PostQuit(0);
+    return 0;
+}
+
+LResult MainWindowKillFocus(Hwnd, uint32_t, WParam, LParam) {
+    GiveTaskbarBack();
+    TaskbarShown = 1;
+    ModalActive = 1;
+    return 0;
+}
+
+LResult MainWindowSetFocus(Hwnd, uint32_t, WParam, LParam) {
+    if (TaskbarShown) {
+        HideTaskbar();
+        TaskbarShown = 0;
+    }
+    ModalActive = 0;
+    return 0;
+}

@@ -1,0 +1,103 @@
+// The program entry: single-instance test, the network worker, the window classes, the main
+// window and its timer, the special-keys menu, the network library, the message loop and the
+// exit sequence.
+#include "app/program_entry.h"
+
+#include <cstdio>
+
+#include "app/main_window.h"
+#include "app/menu_bar.h"
+#include "app/message_tables.h"
+#include "app/options.h"
+#include "app/shell_state.h"
+#include "app/startup.h"
+#include "config/config.h"
+#include "net/session_control.h"
+#include "net/session_state.h"
+#include "platform/gdi.h"
+#include "platform/registry.h"
+#include "platform/shell.h"
+#include "platform/sockets.h"
+#include "platform/system.h"
+#include "platform/text.h"
+#include "view/dialogs.h"
+#include "view/frame_surface.h"
+
+using namespace plat;
+
+namespace {
+
+constexpr int32_t kExitMainClassFailed = 1;
+constexpr int32_t kExitClientClassFailed = 2;
+constexpr int32_t kExitMainWindowFailed = 16;
+constexpr uintptr_t kTimerId = 1;
+constexpr uint32_t kTimerPeriodMs = 200;
+
+bool RegisterClasses(int32_t& failure) {
+    WindowClass mainClass;
+    mainClass.name = u"KELW";
+    mainClass.style = 0;
+    mainClass.proc = MainWindowProc;
+    mainClass.background = GetStockBrush(StockBrush::White);
+    if (!RegisterWindowClass(mainClass)) return failure = kExitMainClassFailed, false;
+    WindowClass clientClass;
+    clientClass.name = u"ClientWnd";
+    clientClass.style = CS_DBLCLKS;
+    clientClass.proc = ClientWindowProc;
+    clientClass.background = GetStockBrush(StockBrush::White);
+    if (!RegisterWindowClass(clientClass)) return failure = kExitClientClassFailed, false;
+    return true;
+}
+
+// Runs the message loop until the quit message; its exit code.
+int32_t RunMessageLoop() {
+    Message msg;
+    while (GetMessage(msg)) DispatchMessage(msg);
+    return int32_t(msg.wParam);
+}
+
+void EndProgram() {
+    ShowWaitCursor(false);
+    if (SessionState.Active.load(std::memory_order_acquire)) CloseConnection();
+    DestroySurface();
+    SocketCleanup();
+}
+
+} // namespace
+
+int ProgramEntry() {
+    SetProgramDirectory();
+    if (AnotherInstanceRuns()) return 0;
+    ClearSessionState();
+    StartNetworkWorker();
+    RegisterShellResources();
+    RegisterDialogTemplates();
+    int32_t failure = 0;
+    if (!RegisterClasses(failure)) return failure;
+
+    CreateWin(u"KELW", u"Corvale", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+              nullptr, 0);
+    if (MainWindow == nullptr || !IsWindowAlive(MainWindow)) return kExitMainWindowFailed;
+    ShowWin(MainWindow, SW_SHOWNORMAL);
+    UpdateWin(MainWindow);
+    SetWinTimer(MainWindow, kTimerId, kTimerPeriodMs);
+    SpecialKeysMenu = CreateSpecialKeysMenu();
+    RegisterFramebufferSnapshot();
+
+    int32_t exitCode = 0;
+    if (SocketStartup(0x0101) != 0) {
+        MessageBox(nullptr, u"cannot find WinSock DLL. Maybe TCP/IP is missing", u"Error", MB_OK);
+    } else {
+        ConnectCheckPending = 1; // the first tick connects when "auto" is on
+        ConnectToCommandLineAddress();
+        exitCode = RunMessageLoop();
+        EndProgram();
+    }
+    if (SaveFlag) {
+        KeepViewSettings();
+        SaveConfig();
+    }
+    DestroyMenu(SpecialKeysMenu);
+    SpecialKeysMenu = nullptr;
+    return exitCode;
+}

@@ -1,0 +1,61 @@
+// Steps of the program entry: program directory, single instance, command-line address,
+// framebuffer snapshot and the view settings kept at exit.
+#include "app/startup.h"
+
+#include <cstdio>
+#include <string>
+
+#include "app/options.h"
+#include "app/shell_state.h"
+#include "config/config.h"
+#include "net/session_control.h"
+#include "platform/backend.h"
+#include "platform/gdi.h"
+#include "platform/registry.h"
+#include "platform/script.h"
+#include "platform/system.h"
+#include "platform/text.h"
+#include "view/frame_surface.h"
+
+void SetProgramDirectory() {
+    std::u16string path = plat::ProgramFilePath();
+    if (path.size() > 259) path.resize(259);
+    size_t cut = path.rfind(u'\\');
+    path = cut == std::u16string::npos ? std::u16string() : path.substr(0, cut + 1);
+    plat::CopyToField(ProgramDirectory, 260, path);
+}
+
+bool AnotherInstanceRuns() {
+    if (plat::Hwnd running = plat::FindWin(u"KELW")) {
+        plat::SetForegroundWin(running);
+        plat::ShowWin(running, plat::SW_SHOW);
+        plat::SendWinMessage(running, plat::WM_PAINT, 0, 0);
+        return true;
+    }
+    if (!plat::RegAcquireInstanceLock()) {
+        // The running one is in another process: it keeps its place; this start just ends.
+        std::fprintf(stderr, "corvale: already running with %s\n", plat::RegFilePath().c_str());
+        return true;
+    }
+    return false;
+}
+
+void ConnectToCommandLineAddress() {
+    if (Options.address.empty()) return;
+    plat::CopyToField(Config.Host, kHostCapacity, plat::Utf8ToUtf16(Options.address));
+    ServerHistoryAdd(Config.Host);
+    ConnectRequested = 1;
+    ConnectCheckPending = 1;
+}
+
+void RegisterFramebufferSnapshot() {
+    plat::ScriptSetFramebufferWriter([](const std::string& path) {
+        if (Surface.mainBits == nullptr) return false;
+        return plat::SaveBitmapPng(path, Surface.mainBits, Surface.width, Surface.height);
+    });
+}
+
+void KeepViewSettings() {
+    Config.Zoom = ViewTransform.ViewMode;
+    Config.AutoZoom = ViewTransform.ZoomFactor;
+}
