@@ -28,7 +28,8 @@ void DesWipeKeySchedule(DesKeySchedule& schedule);
 // three key stages between one initial and one final permutation.
 void DesInitialPermutation(uint32_t& left, uint32_t& right);
 void DesFinalPermutation(uint32_t& left, uint32_t& right);
-// The 16 rounds and the swap of the halves, on permuted halves.
+// The 16 rounds and the swap of the halves, on halves as DesInitialPermutation leaves them
+// (permuted and rotated left by one bit); DesFinalPermutation undoes both.
 void DesRounds(const DesKeySchedule& schedule, uint32_t& left, uint32_t& right);
 
 // VNC authentication: key bytes in the VNC bit order (bit 0 of each byte is the standard's
