@@ -38,10 +38,25 @@ void WipeWords(uint16_t* words, uint32_t count) {
     explicit_bzero(words, size_t(count) * 2);
 }
 
-void FreeWork(uint16_t* words, uint32_t count) {
-    if (words == nullptr) return;
-    WipeWords(words, count);
-    std::free(words);
+// A work block: `wide` 32-bit column sums first, then `narrow` 16-bit digits. Wiped when released.
+struct Work {
+    uint32_t* sums;
+    uint16_t* digits;
+    size_t bytes;
+};
+
+bool AllocateWork(Work& work, uint32_t wide, uint32_t narrow) {
+    work.bytes = size_t(wide) * 4 + size_t(narrow) * 2;
+    work.sums = static_cast<uint32_t*>(Allocate(work.bytes));
+    work.digits = work.sums == nullptr ? nullptr : reinterpret_cast<uint16_t*>(work.sums + wide);
+    return work.sums != nullptr;
+}
+
+void ReleaseWork(Work& work) {
+    if (work.sums == nullptr) return;
+    explicit_bzero(work.sums, work.bytes);
+    std::free(work.sums);
+    work.sums = nullptr;
 }
 
 // --- Values ---------------------------------------------------------------------------------------
@@ -117,21 +132,44 @@ void ShiftRightDigits(const uint16_t* src, uint32_t count, uint32_t s, uint16_t*
     }
 }
 
-// r (la + lb digits) := a (la digits) * b (lb digits), schoolbook, one row per digit of a.
-void MultiplyDigits(const uint16_t* a, uint32_t la, const uint16_t* b, uint32_t lb, uint16_t* r) {
-    std::memset(r, 0, size_t(la + lb) * 2);
+// Carries out of 32-bit column sums, least significant column last; leaves 16-bit digits in r.
+void PropagateSums(const uint32_t* sums, uint32_t count, uint16_t* r) {
+    uint32_t carry = 0;
+    for (uint32_t k = count; k-- > 0;) {
+        uint32_t t = sums[k] + carry;
+        r[k] = uint16_t(t);
+        carry = t >> 16;
+    }
+}
+
+// Rows added into sums between carry passes, so no 32-bit column sum can overflow.
+constexpr uint32_t RowsPerPass = 16384;
+
+// r (la + lb digits) := a (la digits) * b (lb digits), schoolbook, one row per digit of a. Each row
+// adds the low and high halves of its 32-bit digit products into 32-bit column sums (la + lb words of
+// scratch), so the inner loop carries nothing from one digit to the next; one pass at the end turns
+// the sums into digits.
+void MultiplyDigits(const uint16_t* a, uint32_t la, const uint16_t* b, uint32_t lb, uint16_t* r,
+                    uint32_t* sums) {
+    const uint32_t len = la + lb;
+    std::memset(sums, 0, size_t(len) * 4);
     for (uint32_t i = la; i-- > 0;) {
         const uint32_t ai = a[i];
         if (ai == 0) continue;
-        uint16_t* row = r + i + 1;
-        uint32_t carry = 0;
+        uint32_t* row = sums + i + 1;
+        uint32_t high = 0; // high half of the product one column to the right
         for (uint32_t j = lb; j-- > 0;) {
-            uint32_t t = ai * b[j] + row[j] + carry; // at most 0xFFFFFFFF
-            row[j] = uint16_t(t);
-            carry = t >> 16;
+            uint32_t p = ai * b[j];
+            row[j] += (p & DigitMask) + high;
+            high = p >> 16;
         }
-        r[i] = uint16_t(carry);
+        sums[i] += high;
+        if ((la - i) % RowsPerPass == 0) {
+            PropagateSums(sums, len, r);
+            for (uint32_t k = 0; k < len; ++k) sums[k] = r[k];
+        }
     }
+    PropagateSums(sums, len, r);
 }
 
 // Quotient digit estimate for the window u[0..n] against v (top digits v0, v1), refined with v1.
@@ -148,16 +186,19 @@ uint32_t EstimateDigit(const uint16_t* u, uint32_t v0, uint32_t v1, bool refine)
     return qhat;
 }
 
-// u[0..n] -= qhat * v[0..n-1]; true when the result went negative.
+// u[0..n] -= qhat * v[0..n-1]; true when the result went negative. Only the borrow runs from digit to
+// digit (it lies in -2 .. 0); the product halves are subtracted in their own columns.
 bool SubtractMultiple(uint16_t* u, const uint16_t* v, uint32_t n, uint32_t qhat) {
-    int32_t carry = 0; // signed: the product's high part and the borrow together
+    int32_t borrow = 0;
+    uint32_t high = 0; // high half of the product one column to the right
     for (uint32_t i = n; i-- > 0;) {
         uint32_t p = qhat * v[i];
-        int32_t t = int32_t(u[1 + i]) - int32_t(p & DigitMask) + carry;
+        int32_t t = int32_t(u[1 + i]) - int32_t(p & DigitMask) - int32_t(high) + borrow;
         u[1 + i] = uint16_t(t);
-        carry = (t >> 16) - int32_t(p >> 16);
+        borrow = t >> 16;
+        high = p >> 16;
     }
-    int32_t t = int32_t(u[0]) + carry;
+    int32_t t = int32_t(u[0]) - int32_t(high) + borrow;
     u[0] = uint16_t(t);
     return t < 0;
 }
@@ -209,10 +250,12 @@ uint32_t LoadDivisor(ConstBigNum m, uint32_t n, uint16_t* v) {
     return s;
 }
 
-// acc (n digits) := acc * b mod v, using prod (2n + 1 digits).
-void MultiplyReduce(uint16_t* acc, const uint16_t* b, const uint16_t* v, uint32_t n, uint16_t* prod) {
+// acc (n digits) := acc * b mod v, using prod (2n + 1 digits) and sums (2n words). One row per digit
+// of b, so a short base (the generator 2) costs one row.
+void MultiplyReduce(uint16_t* acc, const uint16_t* b, const uint16_t* v, uint32_t n, uint16_t* prod,
+                    uint32_t* sums) {
     prod[0] = 0;
-    MultiplyDigits(acc, n, b, n, prod + 1);
+    MultiplyDigits(b, n, acc, n, prod + 1, sums);
     DivideDigits(prod, 2 * n + 1, v, n, nullptr);
     std::memcpy(acc, prod + n + 1, size_t(n) * 2);
 }
@@ -268,7 +311,8 @@ BigNum BigNumCopy(ConstBigNum a) {
 
 void BigNumFree(BigNum a) {
     if (a == nullptr || a == BigNumZero || a == BigNumOne) return;
-    FreeWork(a, uint32_t(a[0]) + 1);
+    WipeWords(a, uint32_t(a[0]) + 1);
+    std::free(a);
 }
 
 // --- Bytes and mpints -----------------------------------------------------------------------------
@@ -372,14 +416,15 @@ BigNum BigNumMulAdd(ConstBigNum a, ConstBigNum b, ConstBigNum c) {
     uint32_t plen = na + nb;
     uint32_t rlen = plen + 1 > nc + 1 ? plen + 1 : nc + 1;
     if (rlen > MaxDigits) return nullptr;
-    uint32_t total = na + nb + plen;
-    uint16_t* work = AllocateWords(total);
-    BigNum r = work == nullptr ? nullptr : BigNumNew(rlen);
+    Work work;
+    BigNum r = AllocateWork(work, plen, na + nb + plen) ? BigNumNew(rlen) : nullptr;
     if (r != nullptr) {
-        LoadDigits(a, work, na);
-        LoadDigits(b, work + na, nb);
-        uint16_t* prod = work + na + nb;
-        MultiplyDigits(work, na, work + na, nb, prod);
+        uint16_t* wa = work.digits;
+        uint16_t* wb = wa + na;
+        uint16_t* prod = wb + nb;
+        LoadDigits(a, wa, na);
+        LoadDigits(b, wb, nb);
+        MultiplyDigits(wa, na, wb, nb, prod, work.sums);
         uint32_t carry = 0;
         for (uint32_t i = 0; i < rlen; ++i) {
             uint32_t t = (i < plen ? prod[plen - 1 - i] : 0) + (i < nc ? c[1 + i] : 0) + carry;
@@ -388,7 +433,7 @@ BigNum BigNumMulAdd(ConstBigNum a, ConstBigNum b, ConstBigNum c) {
         }
         Normalise(r);
     }
-    FreeWork(work, total);
+    ReleaseWork(work);
     return r;
 }
 
@@ -398,10 +443,9 @@ BigNum BigNumModMul(ConstBigNum a, ConstBigNum b, ConstBigNum m) {
     if (n == 0) return nullptr;
     uint32_t na = UsedDigits(a), nb = UsedDigits(b), plen = na + nb;
     // work: a, b, dividend (leading zero + product), divisor, correction scratch
-    uint32_t total = na + nb + (plen + 1) + n + (n + 2);
-    uint16_t* work = AllocateWords(total);
-    if (work == nullptr) return nullptr;
-    uint16_t* wa = work;
+    Work work;
+    if (!AllocateWork(work, plen, na + nb + (plen + 1) + n + (n + 2))) return nullptr;
+    uint16_t* wa = work.digits;
     uint16_t* wb = wa + na;
     uint16_t* u = wb + nb;
     uint16_t* v = u + plen + 1;
@@ -409,7 +453,7 @@ BigNum BigNumModMul(ConstBigNum a, ConstBigNum b, ConstBigNum m) {
     LoadDigits(a, wa, na);
     LoadDigits(b, wb, nb);
     u[0] = 0;
-    MultiplyDigits(wa, na, wb, nb, u + 1);
+    MultiplyDigits(wa, na, wb, nb, u + 1, work.sums);
     BigNum r;
     if (plen < n) {
         r = StoreDigits(u + 1, plen); // shorter than m: no reduction
@@ -420,7 +464,7 @@ BigNum BigNumModMul(ConstBigNum a, ConstBigNum b, ConstBigNum m) {
         if (s != 0) UndoShift(rem, v, n, s, w, nullptr);
         r = StoreDigits(rem, n);
     }
-    FreeWork(work, total);
+    ReleaseWork(work);
     return r;
 }
 
@@ -431,10 +475,9 @@ BigNum BigNumModPow(ConstBigNum base, ConstBigNum exponent, ConstBigNum m) {
     uint32_t nb = UsedDigits(base);
     uint32_t plen = 2 * n + 1 > nb + 1 ? 2 * n + 1 : nb + 1;
     // work: divisor, base, accumulator, product / dividend, correction scratch
-    uint32_t total = n + n + n + plen + (n + 2);
-    uint16_t* work = AllocateWords(total);
-    if (work == nullptr) return nullptr;
-    uint16_t* v = work;
+    Work work;
+    if (!AllocateWork(work, 2 * n, n + n + n + plen + (n + 2))) return nullptr;
+    uint16_t* v = work.digits;
     uint16_t* b = v + n;
     uint16_t* acc = b + n;
     uint16_t* prod = acc + n;
@@ -451,12 +494,12 @@ BigNum BigNumModPow(ConstBigNum base, ConstBigNum exponent, ConstBigNum m) {
     std::memset(acc, 0, size_t(n) * 2);
     acc[n - 1] = 1;
     for (uint32_t bit = BigNumBitCount(exponent); bit-- > 0;) {
-        MultiplyReduce(acc, acc, v, n, prod);
-        if ((exponent[1 + bit / 16] >> (bit % 16)) & 1) MultiplyReduce(acc, b, v, n, prod);
+        MultiplyReduce(acc, acc, v, n, prod, work.sums);
+        if ((exponent[1 + bit / 16] >> (bit % 16)) & 1) MultiplyReduce(acc, b, v, n, prod, work.sums);
     }
     if (s != 0) UndoShift(acc, v, n, s, w, nullptr);
     BigNum r = StoreDigits(acc, n);
-    FreeWork(work, total);
+    ReleaseWork(work);
     return r;
 }
 
@@ -468,10 +511,9 @@ bool BigNumDivMod(ConstBigNum a, ConstBigNum m, BigNum remainder, BigNum quotien
     uint32_t ulen = (na > n ? na : n) + 1; // at least one digit more than m
     uint32_t qlen = ulen - n;
     // work: dividend, divisor, first quotient, correction scratch, second quotient, quotient by m
-    uint32_t total = ulen + n + qlen + (n + 2) + 2 + (qlen + 1);
-    uint16_t* work = AllocateWords(total);
-    if (work == nullptr) return false;
-    uint16_t* u = work;
+    Work work;
+    if (!AllocateWork(work, 0, ulen + n + qlen + (n + 2) + 2 + (qlen + 1))) return false;
+    uint16_t* u = work.digits;
     uint16_t* v = u + ulen;
     uint16_t* q1 = v + n;
     uint16_t* w = q1 + qlen;
@@ -493,7 +535,7 @@ bool BigNumDivMod(ConstBigNum a, ConstBigNum m, BigNum remainder, BigNum quotien
     }
     if (remainder != nullptr) WriteDigits(rem, n, remainder);
     if (quotient != nullptr) WriteDigits(q, qlen + 1, quotient);
-    FreeWork(work, total);
+    ReleaseWork(work);
     return true;
 }
 
