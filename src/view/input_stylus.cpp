@@ -106,9 +106,9 @@ plat::LResult StylusDoubleTap(plat::Hwnd, uint32_t, plat::WParam, plat::LParam l
         plat::ShowWaitCursor(true);
         WaitCursorShown = 1;
         WaitCursorTicks = 8;
-    } else if (Config.ShowWait) {
-        // Already showing: count again from the start, so the cursor cannot stay up for good
-        // when no data follows this tap.
+    } else if (WaitCursorShown) {
+        // Already showing: count again from the start, so that the cursor cannot stay up for
+        // good when no data follows this tap.
         WaitCursorTicks = 8;
     } else {
         WaitCursorTicks = 0;
