@@ -102,6 +102,8 @@ void SetDialogOpenHook(DialogOpenHook hook);
 bool ApplyDialogAction(Hwnd dialog, const ScriptAction& action);
 // The caption of a dialog, property sheet or page.
 std::u16string DialogCaption(Hwnd dialog);
+// The window that owns a dialog (the property page: its sheet).
+Hwnd DialogOwner(Hwnd dialog);
 // The template id a dialog or page was built from (the file-open dialog: kFileOpenTemplateId).
 int32_t DialogTemplateId(Hwnd dialog);
 // The property page window of a sheet (null when the window is no sheet).

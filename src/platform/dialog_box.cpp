@@ -141,6 +141,11 @@ std::u16string DialogCaption(Hwnd dialog) {
     return st ? st->caption : std::u16string();
 }
 
+Hwnd DialogOwner(Hwnd dialog) {
+    dlg::DialogState* st = dlg::DialogOf(dialog);
+    return st ? st->owner : nullptr;
+}
+
 int32_t DialogTemplateId(Hwnd dialog) {
     dlg::DialogState* st = dlg::DialogOf(dialog);
     return st ? st->templateId : 0;

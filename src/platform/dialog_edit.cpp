@@ -11,6 +11,11 @@ namespace {
 constexpr size_t kEditMaxChars = 32767;
 constexpr int32_t kInset = 4;
 
+void WipeText(std::u16string& text) {
+    volatile char16_t* p = text.data();
+    for (size_t i = 0; i < text.size(); ++i) p[i] = 0;
+}
+
 std::u16string Shown(const ControlState& cs) {
     if (cs.style & ES_PASSWORD) return std::u16string(cs.text.size(), u'\u2022');
     return cs.text;
@@ -172,6 +177,7 @@ bool ComboKey(Hwnd combo, uint32_t key) {
 void EditSetText(Hwnd edit, const std::u16string& text, bool notify) {
     ControlState* cs = ControlOf(edit);
     if (!cs) return;
+    WipeText(cs->text);
     cs->text = text.size() > kEditMaxChars ? text.substr(0, kEditMaxChars) : text;
     cs->caret = cs->text.size();
     cs->firstVisible = 0;
@@ -188,6 +194,7 @@ LResult EditProc(Hwnd window, uint32_t message, WParam wParam, LParam lParam) {
     if (!cs) return DefaultWindowProc(window, message, wParam, lParam);
     switch (message) {
     case WM_DESTROY:
+        WipeText(cs->text); // a password field's text goes no further
         FreeControlState(window);
         return 0;
     case WM_PAINT:

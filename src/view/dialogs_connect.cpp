@@ -1,0 +1,94 @@
+// The connect dialog: server address with its history, the optional VNC password, the
+// automatic connect and reconnect and SSH2 check boxes, and the way to the SSH2 settings.
+#include "config/config.h"
+#include "net/session_control.h"
+#include "platform/dialog.h"
+#include "platform/shell.h"
+#include "platform/text.h"
+#include "view/dialogs.h"
+#include "view/dialogs_fields.h"
+#include "view/frame_surface.h"
+#include "view/status_lines.h"
+
+namespace {
+
+constexpr int32_t kIdVncPassword = 1003;
+
+void InitConnect(plat::Hwnd dialog) {
+    CentreDialog(dialog);
+    plat::SetDlgItemText(dialog, kIdServerCombo, plat::FieldText(Config.Host, kHostCapacity));
+    plat::SetDlgItemText(dialog, kIdVncPassword, plat::FieldText(Config.VncPassword, kPasswordCapacity));
+    ShowCheckSetting(dialog, kIdAutoConnect, Config.AutoConnect);
+    ShowCheckSetting(dialog, kIdAutoReconnect, Config.AutoReconnect);
+    ShowCheckSetting(dialog, kIdSsh2, Config.Ssh2);
+    plat::Hwnd combo = plat::GetDlgItem(dialog, kIdServerCombo);
+    for (size_t i = 0; i < kServerHistoryEntries; ++i)
+        if (ServerHistory[i][0] != 0)
+            plat::ComboAddString(combo, plat::FieldText(ServerHistory[i], kServerHistoryCapacity));
+    plat::ComboShowDropDown(combo, true);
+}
+
+void ClearHistory(plat::Hwnd dialog) {
+    ServerHistoryClear();
+    plat::ComboResetContent(plat::GetDlgItem(dialog, kIdServerCombo));
+    plat::SetDlgItemText(dialog, kIdServerCombo, u"");
+    plat::MessageBox(dialog, u"Server history has been cleared", u"Info", plat::MB_OK);
+}
+
+void Connect(plat::Hwnd dialog) {
+    ReadFieldText(dialog, kIdServerCombo, kHostReadLimit, Config.Host, kHostCapacity);
+    ServerHistoryAdd(Config.Host);
+    ReadFieldText(dialog, kIdVncPassword, kPasswordReadLimit, Config.VncPassword, kPasswordCapacity);
+    ConnectRequested = 1; // the next timer tick starts the session
+    ConnectCheckPending = 1;
+    InvalidateView();
+    plat::EndDialog(dialog, plat::IDOK);
+}
+
+intptr_t ConnectCommand(plat::Hwnd dialog, int32_t id, uint32_t code) {
+    if (code != plat::BN_CLICKED) return 0;
+    switch (id) {
+    case kIdAutoConnect:
+        ToggleCheckSetting(dialog, id, Config.AutoConnect);
+        return 1;
+    case kIdAutoReconnect:
+        ToggleCheckSetting(dialog, id, Config.AutoReconnect);
+        return 1;
+    case kIdSsh2:
+        ToggleCheckSetting(dialog, id, Config.Ssh2);
+        return 1;
+    case kIdSshConfig:
+        SshConfigDialog(dialog);
+        return 1;
+    case kIdClearHistory:
+        ClearHistory(dialog);
+        return 1;
+    case plat::IDOK:
+        Connect(dialog);
+        return 1;
+    case plat::IDCANCEL:
+        plat::EndDialog(dialog, plat::IDCANCEL);
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+intptr_t ConnectDialogProc(plat::Hwnd dialog, uint32_t message, plat::WParam wParam, plat::LParam) {
+    StatusLineNumber = 1; // whatever the message: the next status line goes to the top row
+    switch (message) {
+    case plat::WM_INITDIALOG:
+        InitConnect(dialog);
+        return 1;
+    case plat::WM_COMMAND:
+        return ConnectCommand(dialog, plat::LoWord(wParam), uint32_t(plat::HiWord(wParam)));
+    default:
+        return 0;
+    }
+}
+
+void ConnectDialog(plat::Hwnd owner) {
+    plat::DialogBox(kConnectDialogId, owner, ConnectDialogProc);
+}

@@ -1,0 +1,49 @@
+// The server encoding log: rectangles decoded per encoding in this session, the desktop size
+// and the protocol version.
+#include <cstdio>
+
+#include "platform/dialog.h"
+#include "platform/text.h"
+#include "rfb/rfb_session.h"
+#include "rfb/server_messages.h"
+#include "view/dialogs.h"
+#include "view/dialogs_fields.h"
+#include "view/frame_surface.h"
+
+namespace {
+
+// The counter fields, in the order of EncodingCounters: Raw, CopyRect, Hextile, ZRLE, Zlib.
+constexpr int32_t kCounterFields[5] = {1002, 1003, 1253, 1256, 1261};
+constexpr int32_t kIdDesktop = 1262;
+
+std::u16string DesktopText() {
+    char text[48];
+    std::snprintf(text, sizeof text, RfbSession.UseRfb33 ? "%dx%d vers:3.3" : "%dx%d vers:3.8",
+                  int(Surface.width), int(Surface.height));
+    return plat::Utf8ToUtf16(text);
+}
+
+} // namespace
+
+intptr_t EncodingLogDialogProc(plat::Hwnd dialog, uint32_t message, plat::WParam wParam, plat::LParam) {
+    switch (message) {
+    case plat::WM_INITDIALOG:
+        CentreDialog(dialog);
+        for (int32_t i = 0; i < 5; ++i)
+            plat::SetDlgItemText(dialog, kCounterFields[i], DecimalText(EncodingCounters[i]));
+        plat::SetDlgItemText(dialog, kIdDesktop, DesktopText());
+        return 1;
+    case plat::WM_COMMAND:
+        if (plat::LoWord(wParam) == plat::IDOK || plat::LoWord(wParam) == plat::IDCANCEL) {
+            plat::EndDialog(dialog, plat::LoWord(wParam));
+            return 1;
+        }
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void EncodingLogDialog(plat::Hwnd owner) {
+    plat::DialogBox(kEncodingLogDialogId, owner, EncodingLogDialogProc);
+}

@@ -1,0 +1,68 @@
+// The property sheet "Properties" with its page "Other": the start-up picture (typed or
+// browsed for) and the stylus options.
+#include "config/config.h"
+#include "platform/dialog.h"
+#include "platform/text.h"
+#include "view/dialogs.h"
+#include "view/dialogs_fields.h"
+
+namespace {
+
+constexpr int32_t kIdStartImage = 1253;
+
+void InitOther(plat::Hwnd page) {
+    plat::SetDlgItemText(page, kIdStartImage, plat::FieldText(Config.StartImage, kStartImageCapacity));
+    ShowCheckSetting(page, kIdShowWait, Config.ShowWait);
+    ShowCheckSetting(page, kIdMouseMove, Config.MouseMove);
+}
+
+// The file-open dialog writes the chosen name straight into the "startimage" field.
+void Browse(plat::Hwnd page) {
+    plat::OpenFileName ofn;
+    ofn.size = 76;
+    ofn.owner = page;
+    ofn.filters = {{u"gif", u"*.gif"}, {u"jpg", u"*.jpg"}, {u"All files", u"*.*"}};
+    ofn.fileBuffer = Config.StartImage;
+    ofn.fileBufferChars = kStartImageBrowseChars;
+    ofn.flags = plat::OFN_EXPLORER;
+    if (plat::GetOpenFileName(ofn))
+        plat::SetDlgItemText(page, kIdStartImage, plat::FieldText(Config.StartImage, kStartImageCapacity));
+}
+
+intptr_t OtherCommand(plat::Hwnd page, int32_t id, uint32_t code) {
+    if (code != plat::BN_CLICKED) return 0;
+    switch (id) {
+    case kIdShowWait:
+        ToggleCheckSetting(page, id, Config.ShowWait);
+        return 1;
+    case kIdMouseMove:
+        ToggleCheckSetting(page, id, Config.MouseMove);
+        return 1;
+    case kIdBrowse:
+        Browse(page);
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+intptr_t OtherPageProc(plat::Hwnd page, uint32_t message, plat::WParam wParam, plat::LParam) {
+    switch (message) {
+    case plat::WM_INITDIALOG:
+        InitOther(page);
+        return 1;
+    case plat::WM_COMMAND:
+        return OtherCommand(page, plat::LoWord(wParam), uint32_t(plat::HiWord(wParam)));
+    case plat::WM_PAGE_KILLACTIVE: // leaving the page, OK included
+        ReadFieldText(page, kIdStartImage, kStartImageReadLimit, Config.StartImage, kStartImageCapacity);
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+void PropertiesSheet(plat::Hwnd owner) {
+    plat::PropertySheet(owner, u"Properties", {plat::PropertyPage{kOtherPageId, OtherPageProc}});
+}

@@ -1,0 +1,67 @@
+// The SSH2 sign-on prompt, opened by the tunnel when no user name or password is stored. Its
+// texts go, in the ANSI code page, into the tunnel's two 30-byte buffers.
+#include <algorithm>
+#include <string>
+
+#include "app/shell_state.h"
+#include "platform/dialog.h"
+#include "platform/text.h"
+#include "ssh/sign_on_buffers.h"
+#include "view/dialogs.h"
+#include "view/dialogs_fields.h"
+
+char SignOnUserName[kSignOnBufferSize] = {};
+char SignOnPassword[kSignOnBufferSize] = {};
+
+namespace {
+
+constexpr int32_t kIdUser = 1002;
+constexpr int32_t kIdPassword = 1003;
+
+// The field's text in the ANSI code page: at most 29 bytes and the terminator (longer texts
+// are cut, so the buffer always stays terminated).
+void ReadAnsiField(plat::Hwnd dialog, int32_t id, char* buffer) {
+    std::u16string text = plat::GetDlgItemText(dialog, id, kSignOnReadLimit);
+    std::string ansi = plat::Utf16ToAnsi(text);
+    size_t n = std::min(ansi.size(), kSignOnBufferSize - 1);
+    std::fill(buffer, buffer + kSignOnBufferSize, '\0');
+    std::copy(ansi.begin(), ansi.begin() + n, buffer);
+    WipeText(text);
+    volatile char* p = ansi.data();
+    for (size_t i = 0; i < ansi.size(); ++i) p[i] = 0;
+}
+
+} // namespace
+
+intptr_t SshSignOnDialogProc(plat::Hwnd dialog, uint32_t message, plat::WParam wParam, plat::LParam) {
+    switch (message) {
+    case plat::WM_INITDIALOG:
+        CentreDialog(dialog);
+        plat::SetDlgItemText(dialog, kIdUser, u"");
+        plat::SetDlgItemText(dialog, kIdPassword, u"");
+        return 1;
+    case plat::WM_COMMAND:
+        if (plat::HiWord(wParam) != int32_t(plat::BN_CLICKED)) return 0;
+        if (plat::LoWord(wParam) == plat::IDOK) {
+            ReadAnsiField(dialog, kIdUser, SignOnUserName);
+            ReadAnsiField(dialog, kIdPassword, SignOnPassword);
+            plat::EndDialog(dialog, 1);
+            return 1;
+        }
+        if (plat::LoWord(wParam) == plat::IDCANCEL) {
+            plat::EndDialog(dialog, 0);
+            return 1;
+        }
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+int32_t SshSignOnDialog(plat::Hwnd owner) {
+    return plat::DialogBox(kSshSignOnDialogId, owner, SshSignOnDialogProc) == 1 ? 1 : 0;
+}
+
+int32_t AskSshSignOn() {
+    return SshSignOnDialog(MainWindow);
+}

@@ -1,0 +1,70 @@
+// The zoom factor slider: each step changes the factor at once and repaints the view.
+#include <algorithm>
+
+#include "platform/dialog.h"
+#include "view/dialogs.h"
+#include "view/frame_surface.h"
+
+namespace {
+
+constexpr int32_t kLowestZoom = 20;
+constexpr int32_t kHighestZoom = 30;
+constexpr int32_t kZoomStep = 3;
+
+void ShowZoomFactor(plat::Hwnd dialog) {
+    plat::ScrollInfo info;
+    info.min = 1;
+    info.max = 10;
+    info.page = 1;
+    info.pos = ViewTransform.ZoomFactor - kLowestZoom;
+    plat::SetScrollInfo(plat::GetDlgItem(dialog, kIdZoomSlider), info, true);
+}
+
+// A scroll request: line or page left and right step by 3, the thumb sets the factor.
+void Scroll(plat::Hwnd dialog, int32_t code, int32_t position) {
+    int32_t& zoom = ViewTransform.ZoomFactor;
+    switch (code) {
+    case plat::SB_LINELEFT:
+    case plat::SB_PAGELEFT:
+        zoom = std::max(zoom - kZoomStep, kLowestZoom);
+        break;
+    case plat::SB_LINERIGHT:
+    case plat::SB_PAGERIGHT:
+        zoom = std::min(zoom + kZoomStep, kHighestZoom);
+        break;
+    case plat::SB_THUMBTRACK:
+        zoom = std::clamp(position + kLowestZoom, kLowestZoom, kHighestZoom);
+        break;
+    default:
+        return;
+    }
+    ShowZoomFactor(dialog);
+    InvalidateView();
+}
+
+} // namespace
+
+intptr_t ZoomDialogProc(plat::Hwnd dialog, uint32_t message, plat::WParam wParam, plat::LParam) {
+    switch (message) {
+    case plat::WM_INITDIALOG:
+        CentreDialog(dialog);
+        ShowZoomFactor(dialog);
+        return 1;
+    case plat::WM_HSCROLL:
+    case plat::WM_VSCROLL:
+        Scroll(dialog, plat::LoWord(wParam), plat::HiWord(wParam));
+        return 1;
+    case plat::WM_COMMAND:
+        if (plat::LoWord(wParam) == plat::IDOK || plat::LoWord(wParam) == plat::IDCANCEL) {
+            plat::EndDialog(dialog, plat::LoWord(wParam));
+            return 1;
+        }
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void ZoomDialog(plat::Hwnd owner) {
+    plat::DialogBox(kZoomDialogId, owner, ZoomDialogProc);
+}
