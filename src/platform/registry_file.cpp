@@ -113,7 +113,8 @@ std::optional<Value> ReadData(std::string_view s) {
         return v;
     }
     if (s.starts_with("dword:")) {
-        auto n = ReadHexNumber(s.substr(6));
+        // Exactly eight digits, so that a line cut short is seen as damaged.
+        auto n = Trim(s.substr(6)).size() == 8 ? ReadHexNumber(s.substr(6)) : std::nullopt;
         if (!n) return std::nullopt;
         v.type = REG_DWORD;
         v.data = {uint8_t(*n), uint8_t(*n >> 8), uint8_t(*n >> 16), uint8_t(*n >> 24)};
