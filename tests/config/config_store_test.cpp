@@ -1,0 +1,239 @@
+// The configuration store: tables, defaults, round trips through the registry file, sealed
+// passwords and their clear form of earlier builds, reset.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "config/config.h"
+#include "platform/protect.h"
+#include "platform/registry.h"
+#include "platform/registry_temp_dir.h"
+#include "platform/text.h"
+
+namespace {
+
+const std::string kKeyLine = "[HKEY_LOCAL_MACHINE\\Software\\BRELLIN\\QARV]\n";
+
+struct ConfigStore : ::testing::Test {
+    TempDir dir;
+    std::string file = dir.File("registry.reg");
+    void SetUp() override {
+        plat::ProtectUseMachineId("0123456789abcdef0123456789abcdef");
+        plat::RegUseFile(file);
+        ApplyConfigDefaults();
+    }
+    void TearDown() override {
+        plat::ProtectUseMachineId("");
+        ApplyConfigDefaults();
+    }
+    void Seed(const std::string& values) {
+        WriteTextFile(file, kKeyLine + values);
+        plat::RegUseFile(file);
+    }
+    // Saved, then everything forgotten and loaded again from the file.
+    void SaveAndReload() {
+        SaveConfig();
+        ApplyConfigDefaults();
+        plat::RegUseFile(file);
+        LoadConfig();
+    }
+    uint32_t TypeOf(const char16_t* name) {
+        plat::HKey key = nullptr;
+        if (plat::RegOpenKey(plat::RegRootLocalMachine(), kConfigKeyName, &key) != plat::ERROR_SUCCESS)
+            return 0;
+        uint32_t type = plat::REG_NONE, size = 0;
+        const bool found = plat::RegQueryValue(key, name, &type, nullptr, &size) == plat::ERROR_SUCCESS;
+        plat::RegCloseKey(key);
+        return found ? type : plat::REG_NONE;
+    }
+};
+
+std::u16string Text(const char16_t* field, size_t capacity) {
+    return plat::FieldText(field, capacity);
+}
+
+} // namespace
+
+TEST_F(ConfigStore, TablesNameEverySettingInOrder) {
+    const std::vector<std::u16string> dwords = {u"zoom",      u"mousemove", u"autorecon",   u"azoom",
+                                                u"auto",      u"showwait",  u"scroll_step", u"ssh2",
+                                                u"ssh2_port", u"shareddesk"};
+    const std::vector<int32_t> dwordDefaults = {3, 1, 0, 20, 0, 1, 80, 0, 22, 1};
+    std::vector<std::u16string> texts = {u"startimage", u"host", u"vncpass"};
+    for (int i = 0; i < 15; ++i) texts.push_back(u"hist" + plat::Utf8ToUtf16(std::to_string(i)) + u"a");
+    for (const char16_t* n : {u"ssh2host", u"ssh2user", u"ssh2password"}) texts.push_back(n);
+    std::vector<size_t> capacities = {256, 120, 40};
+    capacities.insert(capacities.end(), 15, 60);
+    capacities.insert(capacities.end(), {40, 40, 40});
+
+    size_t i = 0;
+    for (const DwordSetting* row = DwordSettingTable; row->name != nullptr; ++row, ++i) {
+        ASSERT_LT(i, dwords.size());
+        EXPECT_EQ(row->name, dwords[i]);
+        EXPECT_EQ(row->defaultValue, dwordDefaults[i]);
+    }
+    EXPECT_EQ(i, dwords.size());
+    i = 0;
+    for (const TextSetting* row = TextSettingTable; row->name != nullptr; ++row, ++i) {
+        ASSERT_LT(i, texts.size());
+        EXPECT_EQ(row->name, texts[i]);
+        EXPECT_EQ(row->capacity, capacities[i]) << plat::Utf16ToUtf8(texts[i]);
+        EXPECT_EQ(row->sealed, texts[i] == u"vncpass" || texts[i] == u"ssh2password");
+    }
+    EXPECT_EQ(i, texts.size());
+    EXPECT_EQ(TextSettingTable[3].field, ServerHistory[0]);
+    EXPECT_EQ(TextSettingTable[17].field, ServerHistory[14]);
+}
+
+TEST_F(ConfigStore, FirstStartUsesTheDefaults) {
+    Config.Zoom = 1, Config.AutoZoom = 30, Config.Host[0] = u'x';
+    LoadConfig(); // no file at all
+    EXPECT_EQ(Config.Zoom, 3);
+    EXPECT_EQ(Config.AutoZoom, 20);
+    EXPECT_EQ(Config.ShowWait, 1);
+    EXPECT_EQ(Config.MouseMove, 1);
+    EXPECT_EQ(Config.SharedDesk, 1);
+    EXPECT_EQ(Config.Ssh2Port, 22);
+    EXPECT_EQ(Config.ScrollStep, 80);
+    EXPECT_EQ(Config.AutoReconnect, 0);
+    EXPECT_EQ(Config.AutoConnect, 0);
+    EXPECT_EQ(Config.Ssh2, 0);
+    EXPECT_EQ(Text(Config.StartImage, kStartImageCapacity), u"start.gif");
+    EXPECT_EQ(Text(Config.Host, kHostCapacity), u"");
+    EXPECT_EQ(Text(Config.VncPassword, kPasswordCapacity), u"");
+    for (auto& entry : ServerHistory) EXPECT_EQ(entry[0], 0);
+    EXPECT_EQ(ReadDwordSetting(u"zoom", 7), 7);
+    EXPECT_EQ(ReadTextSetting(u"host", u"dflt", 120), u"dflt");
+}
+
+TEST_F(ConfigStore, EverySettingRoundTripsThroughTheFile) {
+    Config.Zoom = 2, Config.MouseMove = 0, Config.AutoReconnect = 1, Config.AutoZoom = 25;
+    Config.AutoConnect = 1, Config.ShowWait = 0, Config.ScrollStep = -5, Config.Ssh2 = 1;
+    Config.Ssh2Port = 2222, Config.SharedDesk = 0;
+    const std::u16string host100(100, u'h');
+    plat::CopyToField(Config.StartImage, kStartImageCapacity, u"\\pics\\caf\u00e9.gif");
+    plat::CopyToField(Config.Host, kHostCapacity, host100);
+    plat::CopyToField(Config.VncPassword, kPasswordCapacity, u"vnc \"secret\" \u20ac");
+    plat::CopyToField(Config.Ssh2Host, kSsh2HostCapacity, u"gate.example");
+    plat::CopyToField(Config.Ssh2User, kSsh2UserCapacity, u"me");
+    plat::CopyToField(Config.Ssh2Password, kPasswordCapacity, u"ssh-pass-word");
+    ServerHistoryAdd(u"a:1");
+    ServerHistoryAdd(u"b:2");
+    SaveAndReload();
+    EXPECT_EQ(Config.Zoom, 2);
+    EXPECT_EQ(Config.MouseMove, 0);
+    EXPECT_EQ(Config.AutoReconnect, 1);
+    EXPECT_EQ(Config.AutoZoom, 25);
+    EXPECT_EQ(Config.AutoConnect, 1);
+    EXPECT_EQ(Config.ShowWait, 0);
+    EXPECT_EQ(Config.ScrollStep, -5);
+    EXPECT_EQ(Config.Ssh2, 1);
+    EXPECT_EQ(Config.Ssh2Port, 2222);
+    EXPECT_EQ(Config.SharedDesk, 0);
+    EXPECT_EQ(Text(Config.StartImage, kStartImageCapacity), u"\\pics\\caf\u00e9.gif");
+    EXPECT_EQ(Text(Config.Host, kHostCapacity), host100);
+    EXPECT_EQ(Text(Config.VncPassword, kPasswordCapacity), u"vnc \"secret\" \u20ac");
+    EXPECT_EQ(Text(Config.Ssh2Host, kSsh2HostCapacity), u"gate.example");
+    EXPECT_EQ(Text(Config.Ssh2User, kSsh2UserCapacity), u"me");
+    EXPECT_EQ(Text(Config.Ssh2Password, kPasswordCapacity), u"ssh-pass-word");
+    EXPECT_EQ(Text(ServerHistory[0], kServerHistoryCapacity), u"b:2");
+    EXPECT_EQ(Text(ServerHistory[1], kServerHistoryCapacity), u"a:1");
+
+    const std::string saved = ReadTextFile(file);
+    EXPECT_EQ(saved.find("secret"), std::string::npos) << "a password in clear";
+    EXPECT_EQ(saved.find("ssh-pass-word"), std::string::npos) << "a password in clear";
+    EXPECT_NE(saved.find("\n\"vncpass\"=hex:01,"), std::string::npos);
+    EXPECT_NE(saved.find("\n\"ssh2password\"=hex:01,"), std::string::npos);
+    EXPECT_NE(saved.find("\n\"hist14a\"=\"\"\n"), std::string::npos) << "empty texts are written too";
+    EXPECT_NE(saved.find("\n\"scroll_step\"=dword:fffffffb\n"), std::string::npos);
+}
+
+TEST_F(ConfigStore, SeededValuesLoadAndSurviveASave) {
+    Seed("\"azoom\"=dword:00000019\n\"scroll_step\"=dword:000004d2\n\"host\"=\"127.0.0.1:5901\"\n"
+         "\"hostkey-gate.example\"=hex:00,01\n");
+    LoadConfig();
+    EXPECT_EQ(Config.AutoZoom, 25);
+    EXPECT_EQ(Config.ScrollStep, 1234);
+    EXPECT_EQ(Text(Config.Host, kHostCapacity), u"127.0.0.1:5901");
+    SaveConfig();
+    const std::string saved = ReadTextFile(file);
+    EXPECT_NE(saved.find("\"azoom\"=dword:00000019\n"), std::string::npos);
+    EXPECT_NE(saved.find("\"hostkey-gate.example\"=hex:00,01\n"), std::string::npos);
+}
+
+TEST_F(ConfigStore, ClearPasswordsOfEarlierBuildsLoadAndAreSealedAtTheNextSave) {
+    Seed("\"vncpass\"=\"clearvnc\"\n\"ssh2password\"=\"clearssh\"\n");
+    LoadConfig();
+    EXPECT_EQ(Text(Config.VncPassword, kPasswordCapacity), u"clearvnc");
+    EXPECT_EQ(Text(Config.Ssh2Password, kPasswordCapacity), u"clearssh");
+    SaveAndReload();
+    EXPECT_EQ(TypeOf(u"vncpass"), plat::REG_BINARY);
+    EXPECT_EQ(TypeOf(u"ssh2password"), plat::REG_BINARY);
+    const std::string saved = ReadTextFile(file);
+    EXPECT_EQ(saved.find("clearvnc"), std::string::npos);
+    EXPECT_EQ(saved.find("clearssh"), std::string::npos);
+    EXPECT_EQ(Text(Config.VncPassword, kPasswordCapacity), u"clearvnc");
+    EXPECT_EQ(Text(Config.Ssh2Password, kPasswordCapacity), u"clearssh");
+}
+
+TEST_F(ConfigStore, PasswordsThatCannotBeUnsealedLoadEmpty) {
+    plat::CopyToField(Config.VncPassword, kPasswordCapacity, u"mine");
+    SaveConfig();
+    const std::string saved = ReadTextFile(file);
+    ApplyConfigDefaults();
+    plat::ProtectUseMachineId("ffffffffffffffffffffffffffffffff"); // the file copied to another machine
+    LoadConfig();
+    EXPECT_EQ(Text(Config.VncPassword, kPasswordCapacity), u"");
+
+    Seed("\"vncpass\"=hex:01,02,03\n\"ssh2password\"=dword:00000001\n");
+    plat::CopyToField(Config.VncPassword, kPasswordCapacity, u"old");
+    plat::CopyToField(Config.Ssh2Password, kPasswordCapacity, u"old");
+    LoadConfig();
+    EXPECT_EQ(Text(Config.VncPassword, kPasswordCapacity), u"");
+    EXPECT_EQ(Text(Config.Ssh2Password, kPasswordCapacity), u"");
+}
+
+TEST_F(ConfigStore, AStoredTextTooLongForItsFieldIsTheDefault) {
+    const std::string fits(119, 'h'), tooLong(120, 'h'), history(60, 'x');
+    Seed("\"host\"=\"" + tooLong + "\"\n\"startimage\"=\"" + std::string(256, 'p') + "\"\n\"ssh2host\"=\"" +
+         std::string(39, 's') + "\"\n\"hist0a\"=\"" + history + "\"\n\"vncpass\"=\"" + std::string(40, 'v') +
+         "\"\n");
+    LoadConfig();
+    EXPECT_EQ(Text(Config.Host, kHostCapacity), u"");
+    EXPECT_EQ(Text(Config.StartImage, kStartImageCapacity), u"start.gif");
+    EXPECT_EQ(Text(Config.Ssh2Host, kSsh2HostCapacity), std::u16string(39, u's'));
+    EXPECT_EQ(Text(ServerHistory[0], kServerHistoryCapacity), u"");
+    EXPECT_EQ(Text(Config.VncPassword, kPasswordCapacity), u"");
+    Seed("\"host\"=\"" + fits + "\"\n");
+    LoadConfig();
+    EXPECT_EQ(Text(Config.Host, kHostCapacity), std::u16string(119, u'h'));
+}
+
+TEST_F(ConfigStore, ResetDeletesEveryTableValueAndKeepsTheRest) {
+    Seed("\"hostkey-gate.example\"=hex:00,01\n");
+    Config.Zoom = 1;
+    ServerHistoryAdd(u"a:1");
+    SaveConfig();
+    ResetConfig();
+    EXPECT_EQ(ReadTextFile(file), kKeyLine + "\"hostkey-gate.example\"=hex:00,01\n");
+    LoadConfig(); // Config in memory was not changed by the reset; the next start finds defaults
+    EXPECT_EQ(Config.Zoom, 3);
+    EXPECT_EQ(ServerHistory[0][0], 0);
+}
+
+TEST_F(ConfigStore, ResetWithoutAKeyDoesNothing) {
+    ResetConfig();
+    EXPECT_TRUE(dir.Names().empty());
+}
+
+TEST_F(ConfigStore, SingleValueWritersUseTheRegistryTypes) {
+    WriteDwordSetting(u"zoom", -1);
+    WriteTextSetting(u"host", u"h:1");
+    WriteTextSetting(u"empty", u"");
+    EXPECT_EQ(ReadTextFile(file), kKeyLine + "\"zoom\"=dword:ffffffff\n\"host\"=\"h:1\"\n\"empty\"=\"\"\n");
+    EXPECT_EQ(ReadDwordSetting(u"zoom", 3), -1);
+    EXPECT_EQ(ReadTextSetting(u"host", u"", 120), u"h:1");
+    EXPECT_EQ(ReadTextSetting(u"host", u"d", 4), u"h:1");
+    EXPECT_EQ(ReadTextSetting(u"host", u"d", 3), u"d"); // no room for the terminator
+}
