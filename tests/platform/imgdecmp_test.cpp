@@ -44,7 +44,7 @@ uint32_t ReadPiece(uint8_t* buffer, uint32_t size, void* user) {
     auto* s = static_cast<Source*>(user);
     ++s->calls;
     const size_t n = std::min({size_t(size), s->piece, s->bytes.size() - s->offset});
-    std::memcpy(buffer, s->bytes.data() + s->offset, n);
+    if (n > 0) std::memcpy(buffer, s->bytes.data() + s->offset, n);
     s->offset += n;
     return uint32_t(n);
 }
@@ -66,7 +66,7 @@ struct Decoded {
 
 void Decode(Source& source, uint32_t maxW, uint32_t maxH, Decoded& out, uint32_t preloaded = 0) {
     std::vector<uint8_t> buffer(16384);
-    std::memcpy(buffer.data(), source.bytes.data(), preloaded);
+    if (preloaded > 0) std::memcpy(buffer.data(), source.bytes.data(), preloaded);
     source.offset = preloaded;
     DecompressImageInfo info;
     info.size = 60;
