@@ -55,7 +55,8 @@ void OpenConnection() {
     std::memcpy(host, SessionState.Host, sizeof host);
     host[kHostFieldSize - 1] = 0;
     uint32_t address = ResolveHost(host);
-    if (address == plat::INADDR_NONE) {
+    // A port that TCP cannot carry fails like a host that cannot be found.
+    if (address == plat::INADDR_NONE || SessionState.Port < 1 || SessionState.Port > 65535) {
         FailSocket(s);
         return;
     }

@@ -11,6 +11,7 @@
 
 SendSink SendToServerSinkForTest = nullptr;
 SendFailureHook SendFailureHookForTest = nullptr;
+int32_t SendStallMs = kSendStallMs;
 
 namespace {
 
@@ -53,7 +54,7 @@ void SendRaw(const uint8_t* bytes, int32_t count) {
         int32_t error = n < 0 ? plat::GetLastSocketError() : 0;
         if (error == plat::WSAEINTR) continue;
         int32_t waited = int32_t(plat::TickCountMs() - progressAt);
-        if (error == plat::WSAEWOULDBLOCK && waited < kSendStallMs && WaitWritable(s, kSendStallMs - waited))
+        if (error == plat::WSAEWOULDBLOCK && waited < SendStallMs && WaitWritable(s, SendStallMs - waited))
             continue;
         EndProgramAfterFailedSend();
         return;

@@ -7,13 +7,15 @@
 // is on, else SendRaw. A test sink, when set, takes the bytes instead.
 void SendToServer(const uint8_t* bytes, int32_t count);
 // Writes all bytes to the session's socket; counts them in BytesSent first. A failed send (or
-// a socket that stays unwritable for kSendStallMs) ends the program.
+// a socket that stays unwritable for SendStallMs) ends the program.
 void SendRaw(const uint8_t* bytes, int32_t count);
 // SendRaw only while the session is active and connected; otherwise the bytes are dropped.
 void SendRawWhenConnected(const uint8_t* bytes, int32_t count);
 
-// How long SendRaw waits for a full socket to become writable before it gives up.
+// How long SendRaw waits for a full socket to become writable before it gives up (tests may
+// shorten it).
 constexpr int32_t kSendStallMs = 20000;
+extern int32_t SendStallMs;
 
 // Tests: when set, SendToServer hands its bytes here and touches neither socket nor tunnel.
 using SendSink = void (*)(const uint8_t* bytes, int32_t count);

@@ -1,0 +1,128 @@
+// Helpers of the session tests: a headless screen with a stand-in main window that routes the
+// worker's messages to their handlers, captured status lines, and loopback peers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "app/shell_state.h"
+#include "config/config.h"
+#include "net/net_events.h"
+#include "net/send.h"
+#include "net/session_control.h"
+#include "net/session_state.h"
+#include "platform/backend.h"
+#include "platform/text.h"
+#include "platform/window.h"
+#include "rfb/handshake.h"
+#include "rfb/rfb_session.h"
+#include "view/frame_surface.h"
+#include "view/status_lines.h"
+
+namespace nettest {
+
+inline plat::LResult StandInProc(plat::Hwnd window, uint32_t message, plat::WParam wParam,
+                                 plat::LParam lParam) {
+    if (message == WM_NET_EVENT) return NetEventHandler(window, message, wParam, lParam);
+    if (message == WM_NET_CONNECTED) return NetConnectedHandler(window, message, wParam, lParam);
+    return plat::DefaultWindowProc(window, message, wParam, lParam);
+}
+
+// The headless screen and one stand-in window serving as main and client window.
+inline void EnsureStage() {
+    static bool ready = false;
+    if (ready) return;
+    ready = true;
+    plat::BackendOptions options;
+    options.kind = plat::BackendKind::Headless;
+    plat::StartBackend(options);
+    plat::WindowClass cls;
+    cls.name = u"SessionTestWnd";
+    cls.proc = StandInProc;
+    plat::RegisterWindowClass(cls);
+    MainWindow = plat::CreateWin(u"SessionTestWnd", u"", plat::WS_VISIBLE, 0, 0, 480, 640, nullptr, 0);
+    ClientWindow = MainWindow;
+    CreateSurface(nullptr, 800, 600);
+}
+
+// Every posted message that is waiting, dispatched.
+inline void DrainMessages() {
+    plat::Message msg;
+    while (plat::PeekMessage(msg)) plat::DispatchMessage(msg);
+}
+
+// Sends go to this list while a test holds a SendCapture.
+inline std::vector<uint8_t>& Sent() {
+    static std::vector<uint8_t> sent;
+    return sent;
+}
+inline void CaptureSink(const uint8_t* bytes, int32_t count) {
+    Sent().insert(Sent().end(), bytes, bytes + count);
+}
+struct SendCapture {
+    SendCapture() {
+        Sent().clear();
+        SendToServerSinkForTest = CaptureSink;
+    }
+    ~SendCapture() { SendToServerSinkForTest = nullptr; }
+};
+
+// Status lines and message boxes as written to stderr while a test holds a StderrCapture.
+struct StderrCapture {
+    StderrCapture() {
+        Options.statusToStderr = true;
+        testing::internal::CaptureStderr();
+    }
+    std::string Take() {
+        Options.statusToStderr = false;
+        taken = true;
+        return testing::internal::GetCapturedStderr();
+    }
+    ~StderrCapture() {
+        if (!taken) Take();
+    }
+    bool taken = false;
+};
+inline std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// Session-wide state back to program start.
+inline void ResetSessionWorld() {
+    EnsureStage();
+    if (SessionState.Socket.load() != plat::INVALID_SOCKET) plat::CloseSocket(SessionState.Socket.load());
+    ClearSessionState();
+    DrainMessages();
+    SessionEstablished = SessionInProgress = UserDisconnected = 0;
+    ConnectCheckPending = ConnectRequested = DisconnectRequested = WaitCursorShown = 0;
+    ApplyConfigDefaults();
+    RfbResetSession();
+    RfbSession.UpdateRequestDue = 0;
+    StatusLineNumber = 1;
+    ModalActive = 0;
+}
+
+// A listening TCP socket on 127.0.0.1 with a kernel-chosen port (loopback.cpp).
+struct Listener {
+    int fd = -1;
+    uint16_t port = 0;
+    Listener();
+    ~Listener();
+    int Accept();
+};
+// A port with nobody listening on it.
+uint16_t ClosedPort();
+
+} // namespace nettest

@@ -1,0 +1,177 @@
+// The worker loop, driven round by round on this thread against loopback peers.
+#include "net_test_support.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Posted {
+    uint32_t message;
+    plat::WParam wParam;
+    plat::LParam lParam;
+};
+
+class Worker : public testing::Test {
+  protected:
+    void SetUp() override { nettest::ResetSessionWorld(); }
+    void TearDown() override { nettest::ResetSessionWorld(); }
+
+    // Runs worker rounds until a message for the main window is posted (at most `rounds`).
+    bool RoundsUntilPost(Posted& out, int rounds = 40) {
+        for (int i = 0; i < rounds; ++i) {
+            NetworkWorkerRound();
+            plat::Message msg;
+            while (plat::PeekMessage(msg)) {
+                if (msg.message == WM_NET_EVENT || msg.message == WM_NET_CONNECTED) {
+                    out = {msg.message, msg.wParam, msg.lParam};
+                    return true;
+                }
+                plat::DispatchMessage(msg);
+            }
+        }
+        return false;
+    }
+    void Request(const char* host, int32_t port) {
+        ASSERT_EQ(RequestConnect(host, port), 1);
+        tag = plat::LParam(SessionState.SessionId.load()) * 256;
+    }
+    plat::LParam tag = 0;
+};
+
+TEST_F(Worker, IdleWithoutSession) {
+    Posted p;
+    EXPECT_FALSE(RoundsUntilPost(p, 2));
+}
+
+TEST_F(Worker, ConnectsReceivesAndSeesTheClose) {
+    nettest::Listener server;
+    Request("127.0.0.1", server.port);
+    Posted p;
+    ASSERT_TRUE(RoundsUntilPost(p));
+    EXPECT_EQ(p.message, WM_NET_CONNECTED);
+    EXPECT_EQ(p.lParam, tag);
+    EXPECT_EQ(SessionState.Connected.load(), 1);
+    EXPECT_EQ(SessionState.BufferReleased.load(), 1);
+    EXPECT_EQ(SessionState.Request.load(), 0);
+
+    int peer = server.Accept();
+    ASSERT_GE(peer, 0);
+    ASSERT_EQ(::write(peer, "RFB 003.008\n", 12), 12);
+    int32_t before = BytesReceived.load();
+    ASSERT_TRUE(RoundsUntilPost(p));
+    EXPECT_EQ(p.message, WM_NET_EVENT);
+    EXPECT_EQ(p.wParam, 0u);
+    EXPECT_EQ(p.lParam, tag);
+    EXPECT_EQ(SessionState.ReceivedLength, 12);
+    EXPECT_EQ(std::memcmp(SessionState.ReceiveBuffer, "RFB 003.008\n", 12), 0);
+    EXPECT_EQ(SessionState.BufferReleased.load(), 0);
+    EXPECT_EQ(BytesReceived.load() - before, 12);
+
+    // While the buffer is held nothing more is received.
+    ASSERT_EQ(::write(peer, "more", 4), 4);
+    EXPECT_FALSE(RoundsUntilPost(p, 2));
+    SessionState.BufferReleased.store(1);
+    ASSERT_TRUE(RoundsUntilPost(p));
+    EXPECT_EQ(p.wParam, 0u);
+    EXPECT_EQ(SessionState.ReceivedLength, 4);
+
+    SessionState.BufferReleased.store(1);
+    ::close(peer);
+    ASSERT_TRUE(RoundsUntilPost(p));
+    EXPECT_EQ(p.message, WM_NET_EVENT);
+    EXPECT_EQ(p.wParam, 1u);
+    EXPECT_EQ(SessionState.Failed.load(), 1);
+    EXPECT_EQ(SessionState.Socket.load(), plat::INVALID_SOCKET);
+    // Once failed, nothing more is posted for the session.
+    EXPECT_FALSE(RoundsUntilPost(p, 2));
+}
+
+TEST_F(Worker, RefusedConnectionFails) {
+    Request("127.0.0.1", nettest::ClosedPort());
+    Posted p;
+    ASSERT_TRUE(RoundsUntilPost(p));
+    EXPECT_EQ(p.message, WM_NET_EVENT);
+    EXPECT_EQ(p.wParam, 1u);
+    EXPECT_EQ(p.lParam, tag);
+    EXPECT_EQ(SessionState.Failed.load(), 1);
+    EXPECT_EQ(SessionState.Connected.load(), 0);
+    EXPECT_EQ(SessionState.Socket.load(), plat::INVALID_SOCKET);
+}
+
+TEST_F(Worker, UnknownHostAndBadPortFail) {
+    struct Target {
+        const char* host;
+        int32_t port;
+    };
+    const Target targets[] = {{"no-such-host.invalid", 5900}, {"127.0.0.1", 70000}, {"127.0.0.1", 0}};
+    for (const Target& t : targets) {
+        nettest::ResetSessionWorld();
+        Request(t.host, t.port);
+        Posted p;
+        ASSERT_TRUE(RoundsUntilPost(p)) << t.host << ":" << t.port;
+        EXPECT_EQ(p.message, WM_NET_EVENT);
+        EXPECT_EQ(p.wParam, 1u);
+        EXPECT_EQ(SessionState.Socket.load(), plat::INVALID_SOCKET);
+    }
+}
+
+TEST_F(Worker, NameIsResolved) {
+    nettest::Listener server;
+    Request("localhost", server.port);
+    Posted p;
+    ASSERT_TRUE(RoundsUntilPost(p));
+    EXPECT_EQ(p.message, WM_NET_CONNECTED);
+}
+
+TEST_F(Worker, AChunkNeverFillsTheLastByte) {
+    nettest::Listener server;
+    Request("127.0.0.1", server.port);
+    Posted p;
+    ASSERT_TRUE(RoundsUntilPost(p));
+    int peer = server.Accept();
+    std::vector<uint8_t> data(kReceiveBufferSize + 4096, 0xA5);
+    SessionState.ReceiveBuffer[kReceiveBufferSize - 1] = 0x5A;
+    std::thread writer([&] {
+        size_t done = 0;
+        while (done < data.size()) {
+            ssize_t n = ::write(peer, data.data() + done, data.size() - done);
+            if (n <= 0) break;
+            done += size_t(n);
+        }
+    });
+    int64_t total = 0;
+    while (total < int64_t(data.size())) {
+        ASSERT_TRUE(RoundsUntilPost(p));
+        ASSERT_EQ(p.wParam, 0u);
+        ASSERT_GE(SessionState.ReceivedLength, 1);
+        ASSERT_LE(SessionState.ReceivedLength, kReceiveLimit);
+        ASSERT_EQ(SessionState.ReceiveBuffer[kReceiveBufferSize - 1], 0x5A);
+        total += SessionState.ReceivedLength;
+        SessionState.BufferReleased.store(1);
+    }
+    writer.join();
+    EXPECT_EQ(total, int64_t(data.size()));
+    ::close(peer);
+}
+
+TEST_F(Worker, ANewSessionIgnoresTheOldSocket) {
+    nettest::Listener server;
+    Request("127.0.0.1", server.port);
+    Posted p;
+    ASSERT_TRUE(RoundsUntilPost(p));
+    int peer = server.Accept();
+    EXPECT_EQ(CloseConnection(), 0);
+    ASSERT_EQ(::write(peer, "late", 4), 4);
+    nettest::Listener second;
+    Request("127.0.0.1", second.port);
+    ASSERT_TRUE(RoundsUntilPost(p));
+    EXPECT_EQ(p.message, WM_NET_CONNECTED);
+    EXPECT_EQ(p.lParam, tag);
+    ::close(peer);
+}
+
+} // namespace
