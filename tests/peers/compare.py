@@ -6,8 +6,8 @@ usage: compare.py VIEWER.png REFERENCE.png [--min PERCENT] [--levels R,G,B]
 
 Both pictures are turned into PPM by ImageMagick. Channels are compared as colour-map levels
 (default 8,8,4 levels for the 8-bit BGR233 map x11vnc uses) with a tolerance of one level, since
-servers round differently. --crop cuts the reference, --rotate-ccw turns it a quarter turn
-anticlockwise, --scale-to resizes it with nearest neighbour the way the viewer stretches.
+servers round differently. --rotate-ccw turns the reference a quarter turn anticlockwise,
+--crop then cuts it, --scale-to resizes it with nearest neighbour as the viewer stretches.
 Exit 0 when the share reaches --min (default 99.9).
 """
 import subprocess
@@ -58,18 +58,24 @@ def main():
         o = (y * rw + x) * 3
         return rpix[o:o + 3]
 
-    # Build the reference as a function of viewer coordinates.
-    cx, cy, cw, ch = 0, 0, rw, rh
+    # The reference as the viewer should show it: turned first (--rotate-ccw), then cut
+    # (--crop, in the turned picture), then stretched (--scale-to).
+    rotate = "--rotate-ccw" in flags
+    tw, th = (rh, rw) if rotate else (rw, rh)
+    cx, cy, cw, ch = 0, 0, tw, th
     if "--crop" in opts:
         cx, cy, cw, ch = (int(v) for v in opts["--crop"].split(","))
-    rotate = "--rotate-ccw" in flags
-    tw, th = (ch, cw) if rotate else (cw, ch)
-    sw, sh = tw, th
+    sw, sh = cw, ch
     if "--scale-to" in opts:
         sw, sh = (int(v) for v in opts["--scale-to"].split(","))
     if (sw, sh) != (vw, vh):
         print(f"size differs: viewer {vw}x{vh}, reference {sw}x{sh}")
         return 1
+
+    def turned(x, y):
+        # Turned picture (x, y) shows reference (W - 1 - y, x).
+        return ref_at(rw - 1 - y, x) if rotate else ref_at(x, y)
+
     levels = [int(v) for v in opts["--levels"].split(",")]
     tol = int(opts["--tolerance"])
 
@@ -78,15 +84,10 @@ def main():
 
     match = 0
     for y in range(vh):
-        ty = y * th // sh
+        ty = cy + y * ch // sh
         for x in range(vw):
-            tx = x * tw // sw
-            if rotate:
-                # Rotated picture (tx, ty) shows source (W - 1 - ty, tx).
-                sx, sy = cw - 1 - ty, tx
-            else:
-                sx, sy = tx, ty
-            r = ref_at(cx + sx, cy + sy)
+            tx = cx + x * cw // sw
+            r = turned(tx, ty)
             o = (y * vw + x) * 3
             v = vpix[o:o + 3]
             if all(abs(level(v[k], levels[k]) - level(r[k], levels[k])) <= tol for k in range(3)):
