@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/options.h"
@@ -124,5 +125,13 @@ struct Listener {
 };
 // A port with nobody listening on it.
 uint16_t ClosedPort();
+
+// A peer on its own thread: accepts one connection, then for each turn writes its bytes and
+// reads exactly `expect` bytes of the client's into *received; closes the connection at the end.
+struct ServerTurn {
+    std::vector<uint8_t> send;
+    size_t expect = 0;
+};
+std::thread PlayServer(Listener& listener, std::vector<ServerTurn> turns, std::vector<uint8_t>* received);
 
 } // namespace nettest
