@@ -148,3 +148,13 @@ new_sshd_host_key() {
   rm -f "$SSH_DIR/ssh_host_dsa_key" "$SSH_DIR/ssh_host_dsa_key.pub"
   ssh-keygen -q -t dsa -N '' -f "$SSH_DIR/ssh_host_dsa_key" || fail "ssh-keygen failed"
 }
+
+# Stops the most recently started peer (by its PID).
+peer_stop_last() {
+  local last=$((${#PEER_PIDS[@]} - 1))
+  [ $last -ge 0 ] || return 0
+  kill "${PEER_PIDS[$last]}" 2>/dev/null
+  wait "${PEER_PIDS[$last]}" 2>/dev/null
+  unset "PEER_PIDS[$last]"
+  PEER_PIDS=("${PEER_PIDS[@]}")
+}

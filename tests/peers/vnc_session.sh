@@ -1,11 +1,18 @@
 # One viewer session against x11vnc on Xvfb; the framebuffer must match the X server's screen.
 # usage: bash vnc_session.sh CORVALE ENCODINGS|default MIN_PERCENT [x11vnc arguments...]
+# With NOISE=1 the screen shows random noise instead of the desktop.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 CORVALE=$1 ENC=$2 MIN=$3
 shift 3
 
 start_xvfb 1024x768x24
-start_desktop_content
+if [ -n "${NOISE:-}" ]; then
+  # A screen of noise: x11vnc sends it as one very large rectangle.
+  $CONVERT -size 1024x768 xc: +noise Random "$PEER_TMP/noise.png"
+  DISPLAY=$XDISPLAY display -window root "$PEER_TMP/noise.png" >/dev/null 2>&1
+else
+  start_desktop_content
+fi
 start_x11vnc "$@"
 
 cat >"$PEER_TMP/s.txt" <<EOS

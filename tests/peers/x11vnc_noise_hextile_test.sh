@@ -1,0 +1,2 @@
+# A screen of noise, sent as one rectangle larger than the receive buffer, encodings 5
+NOISE=1 exec bash "$(dirname "$0")/vnc_session.sh" "$1" 5 99
