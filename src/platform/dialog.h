@@ -93,8 +93,9 @@ bool ComboDroppedDown(Hwnd combo);
 
 // Answers: when a dialog opens, after WM_INITDIALOG, the scripted user's queued answer for its
 // caption (ScriptTakeAnswer) is applied action by action; in headless mode a dialog without an
-// answer gets IDCANCEL. A test may install a hook that runs first, in place of a user.
-using DialogOpenHook = void (*)(Hwnd dialog, const std::u16string& caption);
+// answer gets IDCANCEL. A test may install a hook that runs first, as the user: it returns true
+// when it takes the user's part (the dialog then runs its modal loop without an answer).
+using DialogOpenHook = bool (*)(Hwnd dialog, const std::u16string& caption);
 void SetDialogOpenHook(DialogOpenHook hook);
 // Applies one answer action as the user would: Set types the text into the control, Tick clicks
 // the check box, Press clicks the button (WM_COMMAND with its id; 1 and 2 also without a

@@ -68,8 +68,7 @@ void AnswerDialog(Hwnd dialog) {
     DialogState* st = DialogOf(dialog);
     if (!st) return;
     std::u16string caption = st->caption;
-    if (Hook) Hook(dialog, caption);
-    bool answered = false;
+    bool answered = Hook && Hook(dialog, caption);
     std::vector<ScriptAction> actions;
     if (!st->done && ScriptTakeAnswer(caption, actions)) {
         answered = true;

@@ -99,11 +99,14 @@ intptr_t RunDialog(Hwnd dialog, LParam initParam) {
         std::fprintf(stderr, "dialog \"%s\"\n", Utf16ToUtf8(caption).c_str());
         std::fflush(stderr);
     }
-    ShowWin(dialog, SW_SHOW);
-    SetFocusWin(dialog); // the owner gets WM_KILLFOCUS
     SendWinMessage(dialog, WM_INITDIALOG, 0, initParam);
-    if (!st->done && GetFocusWin() == dialog)
+    ShowWin(dialog, SW_SHOW);
+    // The focus goes into the dialog (the owner gets WM_KILLFOCUS): to the control that the
+    // dialog procedure chose, else to the first one that takes it, else to the dialog.
+    if (!st->done && !Inside(GetFocusWin(), dialog)) {
         FocusNextControl(st->sheetPage ? st->sheetPage : dialog, nullptr, false);
+        if (!Inside(GetFocusWin(), dialog)) SetFocusWin(dialog);
+    }
     AnswerDialog(dialog);
     if (!st->done) RunModalLoop(&st->done);
     intptr_t result = st->done ? st->result : 0;

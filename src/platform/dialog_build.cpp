@@ -69,10 +69,11 @@ void AddCaptionButtons(Hwnd dialog, DialogState& st) {
     int32_t okWidth = TextExtent(st.font, u"OK").x + 14;
     ControlTemplate cancel{ControlKind::Button, IDCANCEL, u"\u00D7", 0, 0, 0, 0, 0};
     ControlTemplate ok{ControlKind::DefButton, IDOK, u"OK", 0, 0, 0, 0, 0};
-    int32_t right = width - 4;
-    CreateControl(dialog, cancel, Rect{right - cancelWidth, 3, right, 3 + h});
+    int32_t right = width - 4; // Cancel at the right end, OK left of it; OK first in tab order
+    Rect cancelRect{right - cancelWidth, 3, right, 3 + h};
     right -= cancelWidth + 4;
     CreateControl(dialog, ok, Rect{right - okWidth, 3, right, 3 + h});
+    CreateControl(dialog, cancel, cancelRect);
 }
 
 } // namespace
