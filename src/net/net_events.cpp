@@ -7,9 +7,13 @@
 #include "net/session_state.h"
 #include "net/tunnel_hooks.h"
 #include "rfb/handshake.h"
+#include "rfb/rfb_session.h"
 #include "rfb/server_messages.h"
 
 namespace {
+
+// The tag of a held failure report, or -1.
+plat::LParam DeferredLoss = -1;
 
 bool FromThisSession(plat::LParam lParam) {
     return int32_t(lParam >> 8) == SessionState.SessionId.load();
@@ -54,7 +58,9 @@ void ConnectionLost() {
 
 plat::LResult NetEventHandler(plat::Hwnd, uint32_t, plat::WParam wParam, plat::LParam lParam) {
     if (!FromThisSession(lParam)) return 0;
-    if (wParam == 1)
+    if (wParam == 1 && RfbSession.StepRunning && SessionState.Active.load(std::memory_order_acquire))
+        DeferredLoss = lParam;
+    else if (wParam == 1)
         ConnectionLost();
     else if (wParam == 0)
         TakeBytes();
@@ -70,4 +76,11 @@ plat::LResult NetConnectedHandler(plat::Hwnd, uint32_t, plat::WParam, plat::LPar
     SessionState.Connected.store(1, std::memory_order_release);
     MarkSessionEstablished();
     return 0;
+}
+
+void RunDeferredNetEvents() {
+    if (DeferredLoss < 0) return;
+    plat::LParam tag = DeferredLoss;
+    DeferredLoss = -1;
+    if (FromThisSession(tag)) ConnectionLost();
 }

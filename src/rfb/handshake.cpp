@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/shell_state.h"
+#include "net/net_events.h"
 #include "net/session_control.h"
 #include "platform/shell.h"
 #include "rfb/rfb_session.h"
@@ -126,10 +127,20 @@ void Release(std::atomic<int32_t>& handoff) {
     handoff.store(1, std::memory_order_release);
 }
 
+// What was held back while the step ran: bytes that did not fit, a lost connection.
+void AfterStep() {
+    if (RfbSession.OverLimitPending) {
+        RfbSession.OverLimitPending = 0;
+        EndSessionOverLimit();
+    }
+    RunDeferredNetEvents();
+}
+
 } // namespace
 
 void RfbResetSession() {
     RfbSession.FillCount = 0;
+    RfbSession.OverLimitPending = 0;
     RfbSession.State = RfbState::Idle;
     RfbSession.Generation++;
     ResetUpdateParser();
@@ -155,14 +166,13 @@ void RfbReceive(const uint8_t* bytes, int32_t count, std::atomic<int32_t>& hando
         Release(handoff);
         return;
     }
-    // A step is waiting on a dialog: keep the bytes for the steps that follow it.
+    // A step is waiting on a dialog: keep the bytes for the steps that follow it. Bytes that
+    // do not fit end the session once the step has returned.
     if (RfbSession.StepRunning) {
-        if (count > kRfbInputCapacity - RfbSession.FillCount) {
-            Release(handoff);
-            EndSessionOverLimit();
-            return;
-        }
-        Append(bytes, count);
+        if (count > kRfbInputCapacity - RfbSession.FillCount)
+            RfbSession.OverLimitPending = 1;
+        else
+            Append(bytes, count);
         Release(handoff);
         return;
     }
@@ -182,6 +192,7 @@ void RfbReceive(const uint8_t* bytes, int32_t count, std::atomic<int32_t>& hando
         if (count == 0) Release(handoff);
         uint32_t generation = RfbSession.Generation;
         RunStep();
+        AfterStep();
         if (RfbSession.Generation != generation) {
             Release(handoff); // the session's bytes are gone; the rest of the chunk with them
             return;

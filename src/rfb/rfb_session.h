@@ -44,6 +44,7 @@ struct RfbSessionRecord {
     int32_t UpdateRequestDue = 0; // an incremental full-screen request goes out at the next tick
     int32_t StepRunning = 0;      // a step is being parsed (the password dialog may be up)
     uint32_t Generation = 0;      // changes whenever the session's bytes are thrown away
+    int32_t OverLimitPending = 0; // bytes that did not fit arrived while a step was running
 };
 
 extern RfbSessionRecord RfbSession;

@@ -182,3 +182,64 @@ TEST_F(VncAuth, NoAnswerAfterTheSessionChangedUnderTheDialog) {
 }
 
 } // namespace
+
+namespace {
+
+void PromptWhileTooMuchArrives(char16_t* buffer) {
+    ++VncAuth::prompts;
+    Bytes flood(kRfbInputCapacity, 'z');
+    std::atomic<int32_t> handoff{0};
+    RfbReceive(flood.data(), int32_t(flood.size()), handoff);
+    EXPECT_EQ(handoff.load(), 1);
+    EXPECT_EQ(SessionState.Active.load(), 1); // the session ends only after the step
+    plat::CopyToField(buffer, kPasswordCapacity, u"pw");
+}
+
+void PromptWhileTheServerCloses(char16_t* buffer) {
+    ++VncAuth::prompts;
+    NetEventHandler(MainWindow, WM_NET_EVENT, 1, plat::LParam(SessionState.SessionId.load()) * 256);
+    EXPECT_EQ(SessionState.Active.load(), 1); // held until the step has returned
+    EXPECT_EQ(SessionEstablished, 1);
+    plat::CopyToField(buffer, kPasswordCapacity, u"pw");
+}
+
+class VncAuthSession : public VncAuth {
+  protected:
+    void SetUp() override {
+        VncAuth::SetUp();
+        ASSERT_EQ(RequestConnect("127.0.0.1", 5900), 1);
+        SessionState.Request.store(0);
+        SessionState.Connected.store(1);
+        SessionState.Socket.store(plat::OpenTcpSocket());
+        SessionEstablished = 1;
+        RfbSession.State = RfbState::AwaitChallenge;
+    }
+};
+
+TEST_F(VncAuthSession, FloodDuringTheDialogEndsTheSessionAfterIt) {
+    VncPasswordPromptForTest = PromptWhileTooMuchArrives;
+    nettest::SendCapture capture;
+    nettest::StderrCapture err;
+    hstest::Feed(kChallenge, Cut::Whole);
+    std::string out = err.Take();
+    EXPECT_EQ(prompts, 1);
+    EXPECT_NE(out.find("message box \"Warning\": Server data exceeds the receive buffer"), std::string::npos)
+        << out;
+    EXPECT_EQ(SessionState.Active.load(), 0);
+    EXPECT_EQ(RfbSession.FillCount, 0);
+    EXPECT_EQ(RfbSession.State, RfbState::Idle);
+}
+
+TEST_F(VncAuthSession, ServerCloseDuringTheDialogIsHandledAfterIt) {
+    VncPasswordPromptForTest = PromptWhileTheServerCloses;
+    nettest::SendCapture capture;
+    nettest::StderrCapture err;
+    hstest::Feed(kChallenge, Cut::Whole);
+    std::string out = err.Take();
+    EXPECT_EQ(prompts, 1);
+    EXPECT_NE(out.find("message box \"Warning\": Server has closed the session"), std::string::npos) << out;
+    EXPECT_EQ(SessionState.Active.load(), 0);
+    EXPECT_EQ(SessionEstablished, 0);
+}
+
+} // namespace
