@@ -11,10 +11,10 @@ struct ColourKey {
     uint32_t colour; // 0x00BBGGRR
 };
 const ColourKey kColourKeys[] = {
-    {'.', plat::Rgb(192, 192, 192)}, // button face
-    {'k', plat::Rgb(0, 0, 0)},       {'w', plat::Rgb(255, 255, 255)}, {'s', plat::Rgb(128, 128, 128)},
-    {'g', plat::Rgb(0, 176, 0)},     {'G', plat::Rgb(0, 96, 0)},      {'r', plat::Rgb(224, 0, 0)},
-    {'b', plat::Rgb(0, 64, 224)},    {'y', plat::Rgb(240, 200, 0)},   {'t', plat::Rgb(244, 204, 160)},
+    {'.', plat::Rgb(255, 0, 255)}, // pure magenta: transparent, the bar shows through
+    {'k', plat::Rgb(0, 0, 0)},     {'w', plat::Rgb(255, 255, 255)}, {'s', plat::Rgb(128, 128, 128)},
+    {'g', plat::Rgb(0, 176, 0)},   {'G', plat::Rgb(0, 96, 0)},      {'r', plat::Rgb(224, 0, 0)},
+    {'b', plat::Rgb(0, 64, 224)},  {'y', plat::Rgb(240, 200, 0)},   {'t', plat::Rgb(244, 204, 160)},
 };
 
 // Image after image, 16 rows of 16 pixels each.

@@ -39,11 +39,12 @@ const size_t ClientWindowTableSize = sizeof ClientWindowTable / sizeof ClientWin
 
 LResult DispatchThroughTable(const MessageHandlerRow* table, size_t rows, Hwnd window, uint32_t message,
                              WParam wParam, LParam lParam) {
+    const bool alive = IsWindowAlive(window);
     for (size_t i = 0; i < rows; ++i) {
         if (table[i].message != message) continue;
         if (table[i].handler(window, message, wParam, lParam) == 0) return 0;
-        // A handler that destroyed its window leaves nothing for the default procedure.
-        if (!IsWindowAlive(window)) return 0;
+        // A handler that destroyed its window leaves nothing for the rest of the walk.
+        if (alive && !IsWindowAlive(window)) return 0;
     }
     return DefaultWindowProc(window, message, wParam, lParam);
 }
