@@ -163,7 +163,11 @@ bool ComboKey(Hwnd combo, uint32_t key) {
     }
     if ((key == VK_UP || key == VK_DOWN) && !ls->items.empty()) {
         int32_t last = int32_t(ls->items.size()) - 1;
-        int32_t next = key == VK_DOWN ? std::min(ls->selected + 1, last) : std::max(ls->selected - 1, 0);
+        int32_t current = ls->selected;
+        if (current < 0) // no item chosen yet: start from the one the field shows
+            for (int32_t i = 0; i <= last; ++i)
+                if (ls->items[i] == ControlOf(cb->edit)->text) current = i;
+        int32_t next = key == VK_DOWN ? std::min(current + 1, last) : std::max(current - 1, 0);
         ListSetSelection(cb->list, next);
         ComboSetText(combo, ls->items[next], true);
         NotifyParent(combo, CBN_SELCHANGE);
