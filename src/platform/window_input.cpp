@@ -1,0 +1,133 @@
+// Stylus and key input: the queue the backends and the scripted user fill, and its routing to
+// windows (the window under the stylus, the window holding the stylus until it is lifted, the
+// focused window for keys), with double-click detection.
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+
+#include "platform/screen_internal.h"
+
+namespace plat {
+namespace {
+
+std::mutex InputLock;
+std::deque<detail::InputEvent> Pending; // guarded by InputLock
+
+Window* Capture = nullptr; // the window that got the press, until the release
+struct LastPress {
+    Window* window = nullptr;
+    int64_t time = 0;
+    Point at;
+    bool valid = false;
+};
+LastPress Last;
+constexpr int64_t kDoubleClickMs = 500;
+constexpr int32_t kDoubleClickDistance = 6;
+
+LParam ClientPoint(Window* w, Point screen) {
+    Rect r = detail::ScreenRectOf(w);
+    return MakePointParam(screen.x - r.left, screen.y - r.top);
+}
+
+bool IsDouble(const detail::InputEvent& e, Window* target) {
+    if (!(target->classStyle & CS_DBLCLKS)) return false;
+    if (e.forceDouble) return Last.valid && Last.window == target;
+    if (!e.mayDouble || !Last.valid || Last.window != target) return false;
+    return detail::NowMs() - Last.time <= kDoubleClickMs &&
+           std::abs(e.at.x - Last.at.x) <= kDoubleClickDistance &&
+           std::abs(e.at.y - Last.at.y) <= kDoubleClickDistance;
+}
+
+bool RoutePress(const detail::InputEvent& e, Message& msg) {
+    if (detail::PopupMenuTakesPress(e.at)) {
+        Last.valid = false;
+        return false;
+    }
+    Window* target = detail::WindowAt(e.at);
+    if (!target || !detail::IsEnabledChain(target)) return false;
+    Capture = target;
+    if (IsDouble(e, target)) {
+        Last.valid = false;
+        msg = Message{target, WM_LBUTTONDBLCLK, MK_LBUTTON, ClientPoint(target, e.at)};
+        return true;
+    }
+    Last = LastPress{target, detail::NowMs(), e.at, true};
+    msg = Message{target, WM_LBUTTONDOWN, MK_LBUTTON, ClientPoint(target, e.at)};
+    return true;
+}
+
+bool Route(const detail::InputEvent& e, Message& msg) {
+    switch (e.kind) {
+    case detail::InputKind::Press:
+        return RoutePress(e, msg);
+    case detail::InputKind::Move:
+        if (!IsWindowAlive(Capture)) return false; // a stylus moves only while it touches
+        msg = Message{Capture, WM_MOUSEMOVE, MK_LBUTTON, ClientPoint(Capture, e.at)};
+        return true;
+    case detail::InputKind::Release: {
+        Window* target = IsWindowAlive(Capture) ? Capture : nullptr;
+        Capture = nullptr;
+        if (!target) return false;
+        msg = Message{target, WM_LBUTTONUP, 0, ClientPoint(target, e.at)};
+        return true;
+    }
+    case detail::InputKind::Key:
+    case detail::InputKind::KeyUp:
+    case detail::InputKind::Char: {
+        Hwnd focus = GetFocusWin();
+        if (!focus) return false;
+        uint32_t m = e.kind == detail::InputKind::Key     ? WM_KEYDOWN
+                     : e.kind == detail::InputKind::KeyUp ? WM_KEYUP
+                                                          : WM_CHAR;
+        LParam lp = e.kind == detail::InputKind::KeyUp ? LParam(0xC0000001u) : 1;
+        msg = Message{focus, m, e.code, lp};
+        return true;
+    }
+    }
+    return false;
+}
+
+} // namespace
+
+namespace detail {
+
+void PushInput(const InputEvent& e) {
+    {
+        std::lock_guard<std::mutex> lock(InputLock);
+        Pending.push_back(e);
+    }
+    WakeMessageLoop();
+}
+
+bool InputPending() {
+    std::lock_guard<std::mutex> lock(InputLock);
+    return !Pending.empty();
+}
+
+bool TakeInput(Message& msg) {
+    for (;;) {
+        InputEvent e;
+        {
+            std::lock_guard<std::mutex> lock(InputLock);
+            if (Pending.empty()) return false;
+            e = Pending.front();
+            Pending.pop_front();
+        }
+        if (Route(e, msg)) return true;
+    }
+}
+
+void ForgetWindowInput(Window* w) {
+    if (Capture == w) Capture = nullptr;
+    if (Last.window == w) Last.valid = false;
+}
+
+void ClearInput() {
+    std::lock_guard<std::mutex> lock(InputLock);
+    Pending.clear();
+    Capture = nullptr;
+    Last.valid = false;
+}
+
+} // namespace detail
+} // namespace plat
