@@ -75,6 +75,11 @@ void LoadImageDecoder() {
 }
 
 void LoadBackgroundPicture(plat::Dc* paintDc) {
+    // Once per program; a second call (a new main window) starts from nothing again.
+    plat::DeleteDc(BackgroundDc);
+    plat::DeleteBitmap(BackgroundBitmap);
+    BackgroundDc = nullptr;
+    BackgroundBitmap = nullptr;
     std::u16string path = ResolveStartImagePath(Config.StartImage, kStartImageCapacity, ProgramDirectory);
     std::FILE* file = std::fopen(plat::ToPosixPath(path).c_str(), "rb");
     const bool opened = file != nullptr;

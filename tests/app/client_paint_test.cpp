@@ -1,0 +1,246 @@
+// The client window's paint, read back from the composed screen: the start-up picture while no
+// session is shown, and the framebuffer in every view mode and rotation.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/shell_state.h"
+#include "app_test_support.h"
+#include "config/config.h"
+#include "net/session_control.h"
+#include "platform/gdi.h"
+#include "rfb/rfb_session.h"
+#include "view/frame_surface.h"
+#include "view/view_render.h"
+
+namespace {
+
+using namespace app_test;
+
+constexpr int32_t kFrameWidth = 800, kFrameHeight = 600;
+constexpr int32_t kViewWidth = 480, kViewHeight = 614;
+
+// A colour per pixel value, distinct for every index.
+uint32_t PaletteColour(int32_t i) {
+    return plat::Rgb(uint8_t(i), uint8_t(255 - i), uint8_t((i * 5) & 0xFF));
+}
+uint8_t PatternIndex(int32_t x, int32_t y) {
+    return uint8_t((x * 7 + y * 13) & 0xFF);
+}
+
+// The expected screen colour (0x00RRGGBB) of framebuffer pixel (x, y).
+uint32_t FrameColour(int32_t x, int32_t y) {
+    uint32_t c = PaletteColour(PatternIndex(x, y));
+    return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+}
+
+class ClientPaintTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        SeedRegistry("");
+        CreateMainWindow();
+        ASSERT_EQ(PaintState, 2);
+        ASSERT_EQ(Surface.width, kFrameWidth);
+        for (int32_t i = 0; i < 256; ++i) SurfacePalette[i] = PaletteColour(i);
+        std::vector<uint8_t> pixels(size_t(kFrameWidth) * kFrameHeight);
+        for (int32_t y = 0; y < kFrameHeight; ++y)
+            for (int32_t x = 0; x < kFrameWidth; ++x)
+                pixels[size_t(y) * kFrameWidth + x] = PatternIndex(x, y);
+        PutPixels(0, 0, kFrameWidth, kFrameHeight, pixels.data());
+    }
+    void TearDown() override {
+        SessionInProgress = SessionEstablished = UserDisconnected = 0;
+        Config.AutoConnect = 0;
+        RemoteViewActive = 0;
+        ViewTransform.ViewRotated = false;
+        ViewTransform.ViewMode = 3;
+        ViewTransform.ScrollX = ViewTransform.ScrollY = 0;
+        ViewTransform.ZoomFactor = 20;
+        for (uint32_t& p : SurfacePalette) p = 0;
+        EndMainWindow();
+    }
+    ScreenPicture Repaint() {
+        InvalidateView();
+        PumpMessages();
+        return ReadScreen();
+    }
+    // Screen pixels of the view that differ from the framebuffer pixel the mapping names
+    // (pixels mapped outside the framebuffer are not compared).
+    template <typename Map> int32_t Mismatches(const ScreenPicture& screen, Map map) {
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < kViewHeight; ++y)
+            for (int32_t x = 0; x < kViewWidth; ++x) {
+                auto [fx, fy] = map(x, y);
+                if (fx < 0 || fy < 0 || fx >= kFrameWidth || fy >= kFrameHeight) continue;
+                if (screen.At(x, y) != FrameColour(fx, fy)) ++wrong;
+            }
+        return wrong;
+    }
+};
+
+// Rotated picture: rotated pixel (u, v) shows framebuffer pixel (W - 1 - v, u).
+std::pair<int32_t, int32_t> FromRotated(int32_t u, int32_t v) {
+    return {kFrameWidth - 1 - v, u};
+}
+
+TEST_F(ClientPaintTest, BackgroundPictureWhileNoSessionIsShown) {
+    ScreenPicture screen = Repaint();
+    ScreenPicture picture = ReadPicture(std::string(CORVALE_BINARY_DIR) + "/start.gif");
+    ASSERT_EQ(picture.width, kViewWidth);
+    ASSERT_EQ(picture.height, kViewHeight);
+    EXPECT_EQ(BackgroundWidth, kViewWidth);
+    EXPECT_EQ(BackgroundHeight, kViewHeight);
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < kViewHeight; ++y)
+        for (int32_t x = 0; x < kViewWidth; ++x) wrong += screen.At(x, y) != picture.At(x, y);
+    EXPECT_EQ(wrong, 0);
+    // The configured path now names the file beside the program.
+    std::u16string path = Config.StartImage;
+    EXPECT_NE(path.find(u"start.gif"), std::u16string::npos);
+    EXPECT_NE(path, u"start.gif");
+}
+
+TEST_F(ClientPaintTest, AutoConnectShowsTheSurface) {
+    Config.AutoConnect = 1;
+    RemoteViewActive = 1;
+    ScreenPicture screen = Repaint();
+    EXPECT_EQ(Mismatches(screen,
+                         [](int32_t x, int32_t y) {
+                             return std::pair{x * kFrameWidth / kViewWidth, y * kFrameHeight / kViewHeight};
+                         }),
+              0);
+    UserDisconnected = 1; // after "Disconnect...": the picture again
+    ScreenPicture again = Repaint();
+    ScreenPicture picture = ReadPicture(std::string(CORVALE_BINARY_DIR) + "/start.gif");
+    EXPECT_EQ(again.At(240, 380), picture.At(240, 380));
+}
+
+TEST_F(ClientPaintTest, ModeOneScrolled) {
+    SessionInProgress = 1;
+    RemoteViewActive = 1;
+    ViewTransform.ViewMode = 1;
+    ViewTransform.ScrollX = 40;
+    ViewTransform.ScrollY = 100;
+    ScreenPicture screen = Repaint();
+    EXPECT_EQ(Mismatches(screen, [](int32_t x, int32_t y) { return std::pair{x + 40, y + 100}; }), 0);
+}
+
+TEST_F(ClientPaintTest, ModeTwoZoomed) {
+    SessionEstablished = 1;
+    RemoteViewActive = 1;
+    ViewTransform.ViewMode = 2;
+    ViewTransform.ZoomFactor = 25;
+    ViewTransform.ScrollX = 10;
+    ViewTransform.ScrollY = 20;
+    ScreenPicture screen = Repaint();
+    // The whole view (480 x 614) from the source (10, 20) 576 x 736.
+    EXPECT_EQ(Mismatches(screen,
+                         [](int32_t x, int32_t y) {
+                             return std::pair{10 + x * 576 / 480, 20 + y * 736 / 614};
+                         }),
+              0);
+}
+
+TEST_F(ClientPaintTest, ModeTwoWithZoomZeroDoesNotDivideByZero) {
+    SessionEstablished = 1;
+    RemoteViewActive = 1;
+    ViewTransform.ViewMode = 2;
+    ViewTransform.ZoomFactor = 0; // used as 20
+    ScreenPicture screen = Repaint();
+    EXPECT_EQ(Mismatches(screen,
+                         [](int32_t x, int32_t y) {
+                             return std::pair{x * 720 / 480, y * 921 / 614};
+                         }),
+              0);
+}
+
+TEST_F(ClientPaintTest, ModeThreeFitsAndIgnoresScroll) {
+    SessionInProgress = 1;
+    RemoteViewActive = 1;
+    ViewTransform.ScrollX = 77;
+    ScreenPicture screen = Repaint();
+    EXPECT_EQ(Mismatches(screen,
+                         [](int32_t x, int32_t y) {
+                             return std::pair{x * kFrameWidth / kViewWidth, y * kFrameHeight / kViewHeight};
+                         }),
+              0);
+}
+
+TEST_F(ClientPaintTest, ModeThreeRotated) {
+    SessionInProgress = 1;
+    RemoteViewActive = 1;
+    ViewTransform.ViewRotated = true;
+    ScreenPicture screen = Repaint();
+    // The rotated bitmap is 600 x 800, stretched onto 480 x 614.
+    EXPECT_FALSE(RotatedCopyStale);
+    EXPECT_EQ(Mismatches(screen,
+                         [](int32_t x, int32_t y) {
+                             return FromRotated(x * kFrameHeight / kViewWidth, y * kFrameWidth / kViewHeight);
+                         }),
+              0);
+}
+
+TEST_F(ClientPaintTest, ModeOneRotatedScrolled) {
+    SessionInProgress = 1;
+    RemoteViewActive = 1;
+    ViewTransform.ViewRotated = true;
+    ViewTransform.ViewMode = 1;
+    ViewTransform.ScrollX = 30;
+    ViewTransform.ScrollY = 50;
+    ScreenPicture screen = Repaint();
+    EXPECT_EQ(Mismatches(screen, [](int32_t x, int32_t y) { return FromRotated(x + 30, y + 50); }), 0);
+}
+
+TEST_F(ClientPaintTest, HandshakeShowsTheMainBitmapOneToOne) {
+    SessionInProgress = 1;
+    RemoteViewActive = 0; // status lines only: mode 1 from the main bitmap
+    ViewTransform.ViewRotated = true;
+    ViewTransform.ViewMode = 3;
+    ViewTransform.ScrollX = 5;
+    ViewTransform.ScrollY = 6;
+    ScreenPicture screen = Repaint();
+    EXPECT_EQ(Mismatches(screen, [](int32_t x, int32_t y) { return std::pair{x + 5, y + 6}; }), 0);
+}
+
+TEST_F(ClientPaintTest, ModeOutsideTheTableDrawsNothingNew) {
+    SessionInProgress = 1;
+    RemoteViewActive = 1;
+    ViewTransform.ViewMode = 1;
+    ScreenPicture before = Repaint();
+    ViewTransform.ViewMode = 9;
+    ViewTransform.ScrollX = 100;
+    ScreenPicture after = Repaint();
+    EXPECT_EQ(before.rgb, after.rgb);
+}
+
+TEST_F(ClientPaintTest, MenuBarRowsAreNotPainted) {
+    SessionInProgress = 1;
+    RemoteViewActive = 1;
+    ScreenPicture screen = Repaint();
+    int32_t framebufferLike = 0;
+    for (int32_t y = kViewHeight; y < 640; ++y)
+        for (int32_t x = 0; x < kViewWidth; ++x)
+            framebufferLike +=
+                screen.At(x, y) == FrameColour(x * kFrameWidth / kViewWidth, y * kFrameHeight / kViewHeight);
+    EXPECT_LT(framebufferLike, kViewWidth * 26 / 10);
+}
+
+TEST(ClientPaintFallback, MissingPictureIsWhite) {
+    SeedRegistry("\"startimage\"=\"\\\\no\\\\such\\\\picture.gif\"\n");
+    CreateMainWindow();
+    ScreenPicture screen = ReadScreen();
+    EXPECT_EQ(BackgroundWidth, 20);
+    EXPECT_EQ(BackgroundHeight, 20);
+    int32_t white = 0;
+    for (int32_t y = 0; y < kViewHeight; ++y)
+        for (int32_t x = 0; x < kViewWidth; ++x) white += screen.At(x, y) == 0xFFFFFF;
+    EXPECT_EQ(white, kViewWidth * kViewHeight);
+    EXPECT_EQ(std::u16string(Config.StartImage), u"start.gif"); // the configured path again
+    EndMainWindow();
+}
+
+TEST_F(ClientPaintTest, EraseDrawsNothing) {
+    EXPECT_EQ(plat::SendWinMessage(ClientWindow, plat::WM_ERASEBKGND, 0, 0), 0);
+}
+
+} // namespace
