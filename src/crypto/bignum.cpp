@@ -172,6 +172,33 @@ void MultiplyDigits(const uint16_t* a, uint32_t la, const uint16_t* b, uint32_t 
     PropagateSums(sums, len, r);
 }
 
+// r (2n digits) := a (n digits) squared: the products of two different digits once, doubled, then the
+// squares of the digits; column sums as in MultiplyDigits. Half the digit products of a multiplication.
+void SquareDigits(const uint16_t* a, uint32_t n, uint16_t* r, uint32_t* sums) {
+    if (n > RowsPerPass / 2) return MultiplyDigits(a, n, a, n, r, sums); // sums could overflow
+    const uint32_t len = 2 * n;
+    std::memset(sums, 0, size_t(len) * 4);
+    for (uint32_t i = n; i-- > 0;) {
+        const uint32_t ai = a[i];
+        if (ai == 0) continue;
+        uint32_t* row = sums + i + 1;
+        uint32_t high = 0;
+        for (uint32_t j = n; j-- > i + 1;) {
+            uint32_t p = ai * a[j];
+            row[j] += (p & DigitMask) + high;
+            high = p >> 16;
+        }
+        sums[2 * i + 1] += high;
+    }
+    for (uint32_t k = 0; k < len; ++k) sums[k] <<= 1;
+    for (uint32_t i = 0; i < n; ++i) {
+        uint32_t p = uint32_t(a[i]) * a[i];
+        sums[2 * i + 1] += p & DigitMask;
+        sums[2 * i] += p >> 16;
+    }
+    PropagateSums(sums, len, r);
+}
+
 // Quotient digit estimate for the window u[0..n] against v (top digits v0, v1), refined with v1.
 uint32_t EstimateDigit(const uint16_t* u, uint32_t v0, uint32_t v1, bool refine) {
     const uint32_t top = (uint32_t(u[0]) << 16) | u[1];
@@ -250,12 +277,15 @@ uint32_t LoadDivisor(ConstBigNum m, uint32_t n, uint16_t* v) {
     return s;
 }
 
-// acc (n digits) := acc * b mod v, using prod (2n + 1 digits) and sums (2n words). One row per digit
-// of b, so a short base (the generator 2) costs one row.
+// acc (n digits) := acc * b mod v, using prod (2n + 1 digits) and sums (2n words). b == acc squares.
+// Otherwise one row per digit of b, so a short base (the generator 2) costs one row.
 void MultiplyReduce(uint16_t* acc, const uint16_t* b, const uint16_t* v, uint32_t n, uint16_t* prod,
                     uint32_t* sums) {
     prod[0] = 0;
-    MultiplyDigits(b, n, acc, n, prod + 1, sums);
+    if (b == acc)
+        SquareDigits(acc, n, prod + 1, sums);
+    else
+        MultiplyDigits(b, n, acc, n, prod + 1, sums);
     DivideDigits(prod, 2 * n + 1, v, n, nullptr);
     std::memcpy(acc, prod + n + 1, size_t(n) * 2);
 }
