@@ -158,7 +158,8 @@ void MultiplyDigits(const uint16_t* a, uint32_t la, const uint16_t* b, uint32_t 
         if (ai == 0) continue;
         uint32_t* row = sums + i + 1;
         uint32_t high = 0; // high half of the product one column to the right
-        for (uint32_t j = lb; j-- > 0;) {
+        for (size_t j = lb; j > 0;) {
+            --j;
             uint32_t p = ai * b[j];
             row[j] += (p & DigitMask) + high;
             high = p >> 16;
@@ -183,7 +184,8 @@ void SquareDigits(const uint16_t* a, uint32_t n, uint16_t* r, uint32_t* sums) {
         if (ai == 0) continue;
         uint32_t* row = sums + i + 1;
         uint32_t high = 0;
-        for (uint32_t j = n; j-- > i + 1;) {
+        for (size_t j = n; j > i + 1;) {
+            --j;
             uint32_t p = ai * a[j];
             row[j] += (p & DigitMask) + high;
             high = p >> 16;
@@ -218,10 +220,12 @@ uint32_t EstimateDigit(const uint16_t* u, uint32_t v0, uint32_t v1, bool refine)
 bool SubtractMultiple(uint16_t* u, const uint16_t* v, uint32_t n, uint32_t qhat) {
     int32_t borrow = 0;
     uint32_t high = 0; // high half of the product one column to the right
-    for (uint32_t i = n; i-- > 0;) {
+    uint16_t* w = u + 1;
+    for (size_t i = n; i > 0;) {
+        --i;
         uint32_t p = qhat * v[i];
-        int32_t t = int32_t(u[1 + i]) - int32_t(p & DigitMask) - int32_t(high) + borrow;
-        u[1 + i] = uint16_t(t);
+        int32_t t = int32_t(w[i]) - int32_t(p & DigitMask) - int32_t(high) + borrow;
+        w[i] = uint16_t(t);
         borrow = t >> 16;
         high = p >> 16;
     }
