@@ -1,14 +1,15 @@
 // Hextile rectangles: 16 x 16 tiles of raw pixels or a background with subrectangles.
 //
-// A rectangle that fits the receive buffer is decoded whole, from its first tile, every time
-// more of its bytes have arrived. One that cannot fit (the buffer is full and the rectangle is
-// still incomplete) is decoded in whole tiles as its bytes arrive, its position (next tile,
-// background, foreground) kept between chunks.
+// A rectangle that fits the receive buffer is consumed only when it is complete; the tiles
+// that have arrived are drawn at once, and the place reached (next tile, background,
+// foreground) is kept so that the next chunk does not decode them again. One that cannot fit
+// (the buffer is full and the rectangle is still incomplete) has its whole tiles consumed as
+// they are decoded.
+#include <algorithm>
+
 #include "rfb/decoder.h"
 #include "rfb/server_messages.h"
 #include "view/frame_surface.h"
-
-#include <algorithm>
 
 namespace {
 
@@ -99,33 +100,45 @@ int32_t EndCall(int32_t consumed) {
 } // namespace
 
 int32_t DecodeHextile(int32_t available, const uint8_t* data) {
-    StreamedRect& stream = UpdateParser.stream;
+    StreamedRect& kept = UpdateParser.stream;
     RepaintDeferred = true;
+    int32_t start = 0;
     int32_t tileX = UpdateParser.rectX, tileY = UpdateParser.rectY;
     uint8_t background = 0, foreground = 0; // before the first tile that specifies them
-    if (stream.active) {
-        tileX = stream.tileX, tileY = stream.tileY;
-        background = stream.background, foreground = stream.foreground;
+    if (kept.kept) {
+        start = kept.keptOffset;
+        tileX = kept.tileX, tileY = kept.tileY;
+        background = kept.background, foreground = kept.foreground;
     }
     int32_t result = 0;
-    int32_t consumed = DecodeTiles(data, available, tileX, tileY, background, foreground, &result);
+    const int32_t consumed =
+        start + DecodeTiles(data + start, available - start, tileX, tileY, background, foreground, &result);
     if (result == 1) {
         FinishRectangle(CounterHextile);
         return EndCall(consumed);
     }
-    // Incomplete: a rectangle that already fills the whole receive buffer can never be there
-    // at once; from now on its whole tiles are consumed and its position kept.
-    if (result == kIncomplete && !stream.active && available < kServerMessageLimit) return EndCall(0);
-    if (result == kIncomplete) stream.active = true;
-    if (stream.active) {
-        stream.tileX = tileX, stream.tileY = tileY;
-        stream.background = background, stream.foreground = foreground;
-    }
     if (result == kWrong) {
-        // Every buffered byte is discarded; the next chunk is decoded as this rectangle's data
-        // (from its first tile, or from the kept position).
+        // Every buffered byte is discarded; the next chunk is decoded as this rectangle's data,
+        // from its first tile (from the wrong tile's place once it is decoded as it arrives).
         ShowDecoderError(u"Hextile encoding is wrong");
+        kept.kept = kept.active;
+        kept.keptOffset = 0;
+        if (kept.active) kept.tileX = tileX, kept.tileY = tileY;
         return EndCall(available);
     }
+    // Incomplete. The tiles decoded so far stay drawn; their place is kept so that the next
+    // call goes on from the first tile not yet decoded, with the picture it would have had
+    // decoding again from the first tile.
+    kept.kept = true;
+    kept.tileX = tileX, kept.tileY = tileY;
+    kept.background = background, kept.foreground = foreground;
+    // A rectangle that fills the whole receive buffer can never be there at once: from now on
+    // its whole tiles are consumed as they are decoded.
+    if (available >= kServerMessageLimit) kept.active = true;
+    if (!kept.active) {
+        kept.keptOffset = consumed;
+        return EndCall(0);
+    }
+    kept.keptOffset = 0;
     return EndCall(consumed);
 }

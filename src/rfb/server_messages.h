@@ -26,14 +26,15 @@ enum UpdateStateValue : int32_t {
     RectData = 2,     // the next bytes belong to the current rectangle
 };
 
-// Position of a decoder inside a rectangle that is decoded in pieces: a Zlib/ZRLE or Hextile
-// rectangle larger than the receive buffer, whose bytes are decoded as they arrive.
+// Position of a decoder inside the current rectangle, kept between chunks.
 struct StreamedRect {
-    bool active = false;         // the current rectangle is decoded as its bytes arrive
+    bool active = false;         // decoded as its bytes arrive (larger than the receive buffer)
     uint32_t compressedLeft = 0; // Zlib/ZRLE: compressed bytes of the rectangle still to come
-    int32_t tileX = 0;           // next tile's top-left corner (framebuffer coordinates)
+    bool kept = false;           // Hextile: the position below is valid
+    int32_t keptOffset = 0;      // Hextile: bytes of the unconsumed data already decoded
+    int32_t tileX = 0;           // Hextile: next tile's top-left corner (framebuffer coordinates)
     int32_t tileY = 0;
-    uint8_t background = 0; // Hextile colours carried between chunks
+    uint8_t background = 0; // Hextile colours at that tile
     uint8_t foreground = 0;
 };
 

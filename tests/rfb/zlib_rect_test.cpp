@@ -1,0 +1,130 @@
+// Zlib rectangles and the session's one inflate stream: shared by Zlib and ZRLE, carried across
+// rectangles, inflated once a rectangle is complete, fresh in every session.
+#include <gtest/gtest.h>
+
+#include "decoder_stage.h"
+#include "rfb/inflate_stream.h"
+
+namespace {
+
+using namespace dectest;
+using ZlibRect = DecoderTest;
+
+Bytes Pixels(int32_t w, int32_t h, int32_t seed) {
+    Bytes b;
+    for (int32_t i = 0; i < w * h; ++i) b.push_back(uint8_t(1 + (i * 13 + seed) % 200));
+    return b;
+}
+
+void ExpectBlock(const Bytes& surface, int32_t frameW, int32_t x, int32_t y, int32_t w, int32_t h,
+                 const Bytes& pixels) {
+    for (int32_t j = 0; j < h; ++j)
+        for (int32_t i = 0; i < w; ++i)
+            ASSERT_EQ(surface[size_t(y + j) * frameW + x + i], pixels[size_t(j) * w + i]) << i << "," << j;
+}
+
+// Zlib and ZRLE rectangles alternate on one stream; every picture is right however the bytes
+// are split.
+TEST_F(ZlibRect, OneStreamAcrossRectanglesAndEncodings) {
+    Compressor z;
+    const Bytes a = Pixels(20, 10, 1), b = Pixels(7, 3, 2), c = Pixels(30, 5, 3);
+    Bytes stream = UpdateHeader(3);
+    Append(stream, RectHead(0, 0, 20, 10, 6));
+    Append(stream, z.Rect(a));
+    Append(stream, RectHead(30, 30, 10, 10, 16));
+    Append(stream, z.Rect(Bytes{1, 77}));
+    Append(stream, RectHead(40, 0, 7, 3, 6));
+    Append(stream, z.Rect(b));
+    Append(stream, UpdateHeader(1));
+    Append(stream, RectHead(2, 40, 30, 5, 6));
+    Append(stream, z.Rect(c));
+    Bytes s = SameInEveryFeed(64, 48, stream, [](const char* how) {
+        EXPECT_EQ(EncodingCounters[CounterZlib], 3) << how;
+        EXPECT_EQ(EncodingCounters[CounterZrle], 1) << how;
+    });
+    ExpectBlock(s, 64, 0, 0, 20, 10, a);
+    ExpectBlock(s, 64, 40, 0, 7, 3, b);
+    ExpectBlock(s, 64, 2, 40, 30, 5, c);
+    EXPECT_EQ(s[size_t(35) * 64 + 35], 77);
+}
+
+// Compressed data split over several chunks is inflated once, when the last has arrived.
+TEST_F(ZlibRect, InflatedWhenComplete) {
+    Compressor z;
+    const Bytes a = Pixels(16, 16, 5);
+    Bytes stream = UpdateHeader(1);
+    Append(stream, RectHead(0, 0, 16, 16, 6));
+    Append(stream, z.Rect(a));
+    Feeder f;
+    f.Feed(stream.data(), stream.size() - 1);
+    EXPECT_EQ(SurfaceIndices()[0], 0);
+    EXPECT_EQ(f.Buffered(), stream.size() - 1 - 4 - 12);
+    f.Feed(stream.data() + stream.size() - 1, 1);
+    ExpectBlock(SurfaceIndices(), 64, 0, 0, 16, 16, a);
+    EXPECT_EQ(f.Buffered(), 0u);
+    EXPECT_EQ(EncodingCounters[CounterZlib], 1);
+}
+
+// More inflated bytes than width x height: the excess is inflated (the stream keeps step) and
+// not drawn.
+TEST_F(ZlibRect, ExcessInflatedDataIsSkipped) {
+    Compressor z;
+    Bytes a = Pixels(4, 4, 9);
+    Bytes more = a;
+    more.resize(more.size() + 100000, 0xAB);
+    Bytes stream = UpdateHeader(2);
+    Append(stream, RectHead(0, 0, 4, 4, 6));
+    Append(stream, z.Rect(more));
+    Append(stream, RectHead(10, 0, 4, 4, 6));
+    Append(stream, z.Rect(a));
+    Feeder f;
+    f.Feed(stream);
+    Bytes s = SurfaceIndices();
+    ExpectBlock(s, 64, 0, 0, 4, 4, a);
+    ExpectBlock(s, 64, 10, 0, 4, 4, a);
+    EXPECT_EQ(s[4], 0);
+}
+
+// Fewer inflated bytes than width x height: only the complete rows are drawn.
+TEST_F(ZlibRect, ShortDataDrawsTheCompleteRows) {
+    Compressor z;
+    Bytes a = Pixels(10, 3, 4);
+    a.resize(25);
+    Bytes stream = UpdateHeader(1);
+    Append(stream, RectHead(0, 0, 10, 3, 6));
+    Append(stream, z.Rect(a));
+    Feeder f;
+    f.Feed(stream);
+    Bytes s = SurfaceIndices();
+    ExpectBlock(s, 64, 0, 0, 10, 2, a);
+    EXPECT_EQ(s[2 * 64], 0);
+    EXPECT_EQ(RfbSession.UpdateRequestDue, 1);
+}
+
+// Each session starts a fresh stream: a server's new stream after ReleaseDecoderState is read,
+// and the old stream's state does not leak into the new session.
+TEST_F(ZlibRect, FreshStreamEverySession) {
+    for (int32_t session = 0; session < 3; ++session) {
+        StartSession(64, 48);
+        Compressor z;
+        const Bytes a = Pixels(8, 8, session);
+        Bytes stream = UpdateHeader(2);
+        Append(stream, RectHead(0, 0, 8, 8, 6));
+        Append(stream, z.Rect(a));
+        Append(stream, RectHead(8, 0, 8, 8, 16));
+        Append(stream, z.Rect(Bytes{1, uint8_t(50 + session)}));
+        Feeder f;
+        f.Feed(stream);
+        Bytes s = SurfaceIndices();
+        ExpectBlock(s, 64, 0, 0, 8, 8, a);
+        EXPECT_EQ(s[8], 50 + session);
+        EXPECT_TRUE(InflateStreamReady);
+        EXPECT_GE(DecodeBufferCapacity, 64);
+        ReleaseDecoderState();
+        EXPECT_FALSE(InflateStreamReady);
+        EXPECT_EQ(DecodeBuffer, nullptr);
+        EXPECT_EQ(DecodeBufferCapacity, 0);
+    }
+}
+
+} // namespace
