@@ -70,6 +70,7 @@ struct InputEvent {
     uint32_t code = 0;        // virtual key or UTF-16 unit
     bool mayDouble = true;    // a press that may become a double click by time and distance
     bool forceDouble = false; // the second press of a scripted double tap
+    bool followsKey = false;  // a character made from the key before it: goes where that key went
 };
 void PushInput(const InputEvent& e); // any thread
 bool InputPending();

@@ -58,10 +58,11 @@ uint32_t VirtualKey(SDL_Keycode k) {
     return 0;
 }
 
-void PushChar(uint32_t c) {
+void PushChar(uint32_t c, bool followsKey = false) {
     InputEvent e;
     e.kind = InputKind::Char;
     e.code = c;
+    e.followsKey = followsKey;
     PushInput(e);
 }
 
@@ -70,15 +71,15 @@ void TranslateKey(const SDL_KeyboardEvent& k, uint32_t vk) {
     bool ctrl = (k.keysym.mod & KMOD_CTRL) != 0;
     switch (vk) {
     case VK_RETURN:
-        PushChar(ctrl ? 0x0A : 0x0D);
+        PushChar(ctrl ? 0x0A : 0x0D, true);
         return;
     case VK_BACK:
     case VK_TAB:
     case VK_ESCAPE:
-        PushChar(vk);
+        PushChar(vk, true);
         return;
     default:
-        if (ctrl && vk >= 'A' && vk <= 'Z') PushChar(vk - 'A' + 1);
+        if (ctrl && vk >= 'A' && vk <= 'Z') PushChar(vk - 'A' + 1, true);
     }
 }
 

@@ -366,6 +366,10 @@ bool SetForegroundWin(Hwnd w) {
     return true;
 }
 
+void UpdateWin(Hwnd w) {
+    if (IsWindowAlive(w) && !w->update.Empty() && detail::IsShownChain(w)) SendWinMessage(w, WM_PAINT, 0, 0);
+}
+
 Hwnd GetParentWin(Hwnd w) {
     return IsWindowAlive(w) ? w->parent : nullptr;
 }

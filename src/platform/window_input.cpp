@@ -21,6 +21,7 @@ struct LastPress {
     bool valid = false;
 };
 LastPress Last;
+Window* LastKeyTarget = nullptr; // where the latest key-down went
 constexpr int64_t kDoubleClickMs = 500;
 constexpr int32_t kDoubleClickDistance = 6;
 
@@ -74,8 +75,9 @@ bool Route(const detail::InputEvent& e, Message& msg) {
     case detail::InputKind::Key:
     case detail::InputKind::KeyUp:
     case detail::InputKind::Char: {
-        Hwnd focus = GetFocusWin();
+        Hwnd focus = e.followsKey ? (IsWindowAlive(LastKeyTarget) ? LastKeyTarget : nullptr) : GetFocusWin();
         if (!focus) return false;
+        if (e.kind == detail::InputKind::Key) LastKeyTarget = focus;
         uint32_t m = e.kind == detail::InputKind::Key     ? WM_KEYDOWN
                      : e.kind == detail::InputKind::KeyUp ? WM_KEYUP
                                                           : WM_CHAR;
@@ -120,6 +122,7 @@ bool TakeInput(Message& msg) {
 void ForgetWindowInput(Window* w) {
     if (Capture == w) Capture = nullptr;
     if (Last.window == w) Last.valid = false;
+    if (LastKeyTarget == w) LastKeyTarget = nullptr;
 }
 
 void ClearInput() {
