@@ -156,6 +156,9 @@ Socket OpenTcpSocket() {
         Fail(errno);
         return INVALID_SOCKET;
     }
+    // A descriptor number may come back after a close that bypassed CloseSocket: no stale state.
+    std::lock_guard guard(pendingLock);
+    pending.erase(fd);
     return fd;
 }
 
@@ -171,12 +174,14 @@ int32_t ConnectSocket(Socket s, uint32_t address, uint16_t port) {
     sa.sin_family = AF_INET;
     sa.sin_port = htons(port);
     sa.sin_addr.s_addr = address; // already in network byte order
-    if (connect(int(s), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0) return 0;
+    const int rc = connect(int(s), reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
     const int e = errno;
-    if (e == EINPROGRESS) {
-        std::lock_guard guard(pendingLock);
-        pending[s] = PendingConnect{};
+    std::lock_guard guard(pendingLock);
+    if (rc == 0) {
+        pending.erase(s);
+        return 0;
     }
+    if (e == EINPROGRESS) pending[s] = PendingConnect{};
     return Fail(e);
 }
 
