@@ -60,7 +60,9 @@ void ComboSetText(Hwnd combo, const std::u16string& text, bool notify) {
     ControlState* cs = ControlOf(combo);
     if (!cs || cs->kind != Kind::Combo) return;
     EditSetText(cs->edit, text, false);
-    if (notify) NotifyParent(combo, CBN_EDITCHANGE);
+    if (!notify) return;
+    ComboShowDropDown(combo, false); // as typing does
+    NotifyParent(combo, CBN_EDITCHANGE);
 }
 
 LResult ComboProc(Hwnd window, uint32_t message, WParam wParam, LParam lParam) {
@@ -93,7 +95,10 @@ LResult ComboProc(Hwnd window, uint32_t message, WParam wParam, LParam lParam) {
     case WM_COMMAND: {
         Hwnd from = reinterpret_cast<Hwnd>(lParam);
         uint32_t code = uint32_t(HiWord(wParam));
-        if (from == cs->edit && code == EN_CHANGE) NotifyParent(window, CBN_EDITCHANGE);
+        if (from == cs->edit && code == EN_CHANGE) { // typing closes the list: Enter is then OK
+            ComboShowDropDown(window, false);
+            NotifyParent(window, CBN_EDITCHANGE);
+        }
         if (from == cs->list && code == LBN_SELCHANGE) ItemChosen(window, *cs);
         return 0;
     }

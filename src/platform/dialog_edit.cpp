@@ -169,7 +169,7 @@ bool ComboKey(Hwnd combo, uint32_t key) {
                 if (ls->items[i] == ControlOf(cb->edit)->text) current = i;
         int32_t next = key == VK_DOWN ? std::min(current + 1, last) : std::max(current - 1, 0);
         ListSetSelection(cb->list, next);
-        ComboSetText(combo, ls->items[next], true);
+        EditSetText(cb->edit, ls->items[next], false); // a dropped list stays open
         NotifyParent(combo, CBN_SELCHANGE);
         return true;
     }
