@@ -34,8 +34,9 @@ TEST_F(ProtectTest, SealedValuesOpenAgain) {
         ASSERT_TRUE(SealData(reinterpret_cast<const uint8_t*>(text.data()), text.size(), sealed));
         EXPECT_EQ(sealed.size(), 1 + 24 + 16 + text.size()); // version, nonce, MAC, text
         EXPECT_EQ(sealed[0], 1);
-        if (text.size() >= 8) // the text does not appear in clear
+        if (text.size() >= 8) { // the text does not appear in clear
             EXPECT_EQ(std::search(sealed.begin(), sealed.end(), text.begin(), text.end()), sealed.end());
+        }
         ASSERT_TRUE(UnsealData(sealed.data(), sealed.size(), opened));
         EXPECT_EQ(opened, Bytes(text));
     }

@@ -182,8 +182,9 @@ TEST(RegistryApi, DefaultPathFollowsXdgConfigHome) {
     EXPECT_EQ(RegDefaultFilePath(), "/somewhere/config/corvale/registry.reg");
     setenv("XDG_CONFIG_HOME", "relative", 1); // not absolute: ignored
     const char* home = getenv("HOME");
-    if (home != nullptr && home[0] == '/')
+    if (home != nullptr && home[0] == '/') {
         EXPECT_EQ(RegDefaultFilePath(), std::string(home) + "/.config/corvale/registry.reg");
+    }
     if (old != nullptr)
         setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
     else
