@@ -312,6 +312,7 @@ TEST(LocalAddress, DottedNonLoopbackOrNothing) {
 TEST(LocalAddress, ConnectionManagerWhenTheDeviceHasNoAddress) {
     char16_t text[kLocalAddressCapacity];
     if (GetLocalAddress(text)) GTEST_SKIP() << "this machine has an address of its own";
+    FakeEstablishCalls = 0;
     plat::RegisterFakeModule(u"cellcore.dll", "ConnMgrConnectionStatus",
                              reinterpret_cast<void*>(FakeStatusConnected));
     plat::RegisterFakeModule(u"cellcore.dll", "ConnMgrEstablishConnectionSync",
@@ -325,6 +326,9 @@ TEST(LocalAddress, ConnectionManagerWhenTheDeviceHasNoAddress) {
     EXPECT_EQ(FakeEstablishCalls, 1);
     EXPECT_EQ(FakeEstablishTimeout, 60000u);
     EXPECT_EQ(FakeEstablishSize, 64u);
+    // Leave a manager that reports a connection, which acts like none for the other tests.
+    plat::RegisterFakeModule(u"cellcore.dll", "ConnMgrConnectionStatus",
+                             reinterpret_cast<void*>(FakeStatusConnected));
 }
 
 } // namespace
