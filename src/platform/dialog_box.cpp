@@ -21,8 +21,11 @@ void PaintFrame(Hwnd window, DialogState& st) {
         FillColour(dc, bar, kCaptionColour);
         SetBkMode(dc, BkMode::Transparent);
         SetTextColour(dc, 0x00FFFFFF);
-        DrawText(dc, st.caption, Rect{6, 0, client.right, st.captionHeight},
-                 DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        int32_t right = client.right; // the caption stops short of the OK button
+        if (Hwnd ok = GetChildById(window, IDOK))
+            right = GetWindowRect(ok).left - GetWindowRect(window).left - 2;
+        Rect clip{0, 0, right, st.captionHeight};
+        TextOut(dc, 6, (st.captionHeight - TextExtent(st.font, st.caption).y) / 2, st.caption, &clip);
         FrameRect(dc, client, GetStockBrush(StockBrush::Black));
     }
     if (st.tabHeight > 0 && st.sheetPage) { // the sheet's tab strip, its one tab selected

@@ -75,18 +75,18 @@ void DrawArrow(Dc* dc, const Rect& r, int32_t direction) {
     for (int32_t i = 0; i <= size; ++i) {
         int32_t span = size - i; // a triangle pointing in the given direction
         for (int32_t j = -span; j <= span; ++j) {
-            switch (direction) {
+            switch (direction) { // the widest row first, at the side away from the tip
             case 0:
-                SetPixelColour(dc, cx - size / 2 + i, cy + j, kTextColour);
-                break;
-            case 1:
                 SetPixelColour(dc, cx + size / 2 - i, cy + j, kTextColour);
                 break;
+            case 1:
+                SetPixelColour(dc, cx - size / 2 + i, cy + j, kTextColour);
+                break;
             case 2:
-                SetPixelColour(dc, cx + j, cy - size / 2 + i, kTextColour);
+                SetPixelColour(dc, cx + j, cy + size / 2 - i, kTextColour);
                 break;
             default:
-                SetPixelColour(dc, cx + j, cy + size / 2 - i, kTextColour);
+                SetPixelColour(dc, cx + j, cy - size / 2 + i, kTextColour);
                 break;
             }
         }

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
 #include "platform/dialog.h"
 #include "platform/dialog_internal.h"
 #include "platform/screen_internal.h"
@@ -139,9 +138,6 @@ struct DialogFixture : ::testing::Test {
     static void SetUpTestSuite() {
         static bool started = false;
         if (!started) {
-            BackendOptions options;
-            options.kind = BackendKind::Headless;
-            StartBackend(options);
             WindowClass cls;
             cls.name = u"DialogTestOwner";
             cls.proc = OwnerProc;
@@ -151,6 +147,8 @@ struct DialogFixture : ::testing::Test {
         }
     }
     void SetUp() override {
+        detail::InitScreen(480, 640); // the headless screen, without a taskbar
+        detail::ResetMessageState();
         detail::ClearInput();
         DialogLog.clear();
         OwnerLog.clear();
@@ -163,8 +161,9 @@ struct DialogFixture : ::testing::Test {
     }
     void TearDown() override {
         SetDialogOpenHook(nullptr);
-        detail::ClearInput();
         DestroyWin(owner);
+        detail::ClearInput();
+        detail::ResetMessageState();
     }
 };
 

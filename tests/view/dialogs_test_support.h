@@ -12,8 +12,8 @@
 #include "app/shell_state.h"
 #include "config/config.h"
 #include "net/session_control.h"
-#include "platform/backend.h"
 #include "platform/dialog.h"
+#include "platform/screen_internal.h"
 #include "platform/text.h"
 #include "platform/window.h"
 #include "view/dialogs.h"
@@ -58,9 +58,6 @@ struct DialogsFixture : ::testing::Test {
     static void SetUpTestSuite() {
         static bool started = false;
         if (started) return;
-        plat::BackendOptions options;
-        options.kind = plat::BackendKind::Headless;
-        plat::StartBackend(options);
         plat::WindowClass cls;
         cls.name = u"DialogsTestMain";
         cls.proc = TestMainProc;
@@ -70,6 +67,9 @@ struct DialogsFixture : ::testing::Test {
     }
     Hwnd savedMain = nullptr, savedClient = nullptr;
     void SetUp() override {
+        plat::detail::InitScreen(480, 640); // the headless screen, without a taskbar
+        plat::detail::ResetMessageState();
+        plat::detail::ClearInput();
         savedMain = MainWindow;
         savedClient = ClientWindow;
         MainWindow = plat::CreateWin(u"DialogsTestMain", u"", plat::WS_VISIBLE, 0, 0, 480, 640, nullptr, 0);
@@ -88,6 +88,8 @@ struct DialogsFixture : ::testing::Test {
         plat::SetDialogOpenHook(nullptr);
         Answers.clear();
         plat::DestroyWin(MainWindow);
+        plat::detail::ClearInput();
+        plat::detail::ResetMessageState();
         MainWindow = savedMain;
         ClientWindow = savedClient;
     }

@@ -1,0 +1,91 @@
+// The About box's traffic counters and the server encoding log.
+#include "dialogs_test_support.h"
+
+#include "net/session_state.h"
+#include "rfb/rfb_session.h"
+#include "rfb/server_messages.h"
+#include "view/frame_surface.h"
+
+using namespace dialogs_test;
+
+namespace {
+
+std::vector<std::u16string> Read(Hwnd d, std::initializer_list<int32_t> ids) {
+    std::vector<std::u16string> out;
+    for (int32_t id : ids) out.push_back(plat::GetDlgItemText(d, id, 100));
+    return out;
+}
+
+std::vector<std::u16string> Shown;
+
+} // namespace
+
+TEST_F(DialogsFixture, AboutShowsKiloBytes) {
+    struct Case {
+        int32_t received, sent;
+        const char16_t* receivedText;
+        const char16_t* sentText;
+    };
+    const Case cases[] = {
+        {0, 0, u"0", u"0"},
+        {1536, 1023, u"1", u"0"},
+        {1024, 2048, u"1", u"2"},
+        {5 * 1024 + 1023, 1, u"5", u"0"},
+        {2147483647, 1048576, u"2097151", u"1024"},
+    };
+    int32_t savedReceived = BytesReceived.load(), savedSent = BytesSent.load();
+    for (const Case& c : cases) {
+        BytesReceived = c.received;
+        BytesSent = c.sent;
+        Answers[u"About VNC"] = [](Hwnd d) {
+            Shown = Read(d, {1261, 1262});
+            return Press(d, plat::IDOK);
+        };
+        AboutDialog(MainWindow);
+        EXPECT_EQ(Shown, (std::vector<std::u16string>{c.receivedText, c.sentText}));
+    }
+    BytesReceived = savedReceived;
+    BytesSent = savedSent;
+}
+
+TEST_F(DialogsFixture, AboutFieldsAreShownNotEdited) {
+    Answers[u"About VNC"] = [](Hwnd d) {
+        Shown = {plat::IsWinEnabled(plat::GetDlgItem(d, 1261)) ? u"enabled" : u"disabled"};
+        return false;
+    };
+    AboutDialog(MainWindow);
+    EXPECT_EQ(Shown, (std::vector<std::u16string>{u"disabled"}));
+}
+
+TEST_F(DialogsFixture, EncodingLogBeforeAnySession) {
+    FrameSurface saved = Surface;
+    Surface.width = 800; // as at start-up
+    Surface.height = 600;
+    RfbSession.UseRfb33 = 0;
+    for (int32_t& c : EncodingCounters) c = 0;
+    Answers[u"Server Encoding"] = [](Hwnd d) {
+        Shown = Read(d, {1002, 1003, 1253, 1256, 1261, 1262});
+        return false;
+    };
+    EncodingLogDialog(MainWindow);
+    EXPECT_EQ(Shown, (std::vector<std::u16string>{u"0", u"0", u"0", u"0", u"0", u"800x600 vers:3.8"}));
+    Surface = saved;
+}
+
+TEST_F(DialogsFixture, EncodingLogCountersInOrderAndVersion33) {
+    FrameSurface saved = Surface;
+    Surface.width = 1024;
+    Surface.height = 768;
+    RfbSession.UseRfb33 = 1;
+    const int32_t counts[5] = {11, 22, 33, 44, 55}; // Raw, CopyRect, Hextile, ZRLE, Zlib
+    for (int i = 0; i < 5; ++i) EncodingCounters[i] = counts[i];
+    Answers[u"Server Encoding"] = [](Hwnd d) {
+        Shown = Read(d, {1002, 1003, 1253, 1256, 1261, 1262});
+        return Press(d, plat::IDOK);
+    };
+    EncodingLogDialog(MainWindow);
+    EXPECT_EQ(Shown, (std::vector<std::u16string>{u"11", u"22", u"33", u"44", u"55", u"1024x768 vers:3.3"}));
+    RfbSession.UseRfb33 = 0;
+    for (int32_t& c : EncodingCounters) c = 0;
+    Surface = saved;
+}

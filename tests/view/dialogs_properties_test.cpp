@@ -1,0 +1,108 @@
+// The property sheet's page "Other": the start-up picture, typed or browsed for, and the two
+// stylus options.
+#include "dialogs_test_support.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/system.h"
+
+using namespace dialogs_test;
+
+namespace {
+
+constexpr int32_t kStartImage = 1253;
+
+Hwnd Page(Hwnd sheet) {
+    return plat::PropertySheetPage(sheet);
+}
+
+std::u16string ShownImage;
+uint32_t ShownTicks[2];
+
+} // namespace
+
+TEST_F(DialogsFixture, OtherPageShowsTheSettings) {
+    plat::CopyToField(Config.StartImage, kStartImageCapacity, u"\\pics\\day.gif");
+    Config.ShowWait = 0;
+    Config.MouseMove = 1;
+    Answers[u"Properties"] = [](Hwnd sheet) {
+        ShownImage = plat::GetDlgItemText(Page(sheet), kStartImage, 300);
+        ShownTicks[0] = plat::IsDlgButtonChecked(Page(sheet), kIdShowWait);
+        ShownTicks[1] = plat::IsDlgButtonChecked(Page(sheet), kIdMouseMove);
+        return false;
+    };
+    PropertiesSheet(MainWindow);
+    EXPECT_EQ(Opened, (std::vector<std::u16string>{u"Properties"}));
+    EXPECT_EQ(ShownImage, u"\\pics\\day.gif");
+    EXPECT_EQ(ShownTicks[0], plat::BST_UNCHECKED);
+    EXPECT_EQ(ShownTicks[1], plat::BST_CHECKED);
+}
+
+TEST_F(DialogsFixture, OtherPageCheckBoxesChangeAtOnceAndSurviveCancel) {
+    Config.ShowWait = 1;
+    Config.MouseMove = 1;
+    static int32_t showWaitAtOnce = -1;
+    Answers[u"Properties"] = [](Hwnd sheet) {
+        Tick(sheet, kIdShowWait);
+        showWaitAtOnce = Config.ShowWait;
+        Tick(sheet, kIdMouseMove);
+        Tick(sheet, kIdMouseMove);
+        return Press(sheet, plat::IDCANCEL);
+    };
+    PropertiesSheet(MainWindow);
+    EXPECT_EQ(showWaitAtOnce, 0);
+    EXPECT_EQ(Config.ShowWait, 0);
+    EXPECT_EQ(Config.MouseMove, 1);
+}
+
+TEST_F(DialogsFixture, OtherPageStoresThePictureOnOkOnly) {
+    static const std::u16string longName(300, u'n');
+    Answers[u"Properties"] = [](Hwnd sheet) {
+        SetText(sheet, kStartImage, longName);
+        return Press(sheet, plat::IDOK);
+    };
+    PropertiesSheet(MainWindow);
+    EXPECT_EQ(Field(Config.StartImage, kStartImageCapacity), longName.substr(0, 249));
+    Answers[u"Properties"] = [](Hwnd sheet) {
+        SetText(sheet, kStartImage, u"ignored.gif");
+        return Press(sheet, plat::IDCANCEL);
+    };
+    PropertiesSheet(MainWindow);
+    EXPECT_EQ(Field(Config.StartImage, kStartImageCapacity), longName.substr(0, 249));
+}
+
+TEST_F(DialogsFixture, BrowseCancelledChangesNothing) {
+    Answers[u"Properties"] = [](Hwnd sheet) {
+        Press(sheet, kIdBrowse); // the file-open dialog: nobody answers, so it is cancelled
+        ShownImage = plat::GetDlgItemText(Page(sheet), kStartImage, 300);
+        return Press(sheet, plat::IDOK);
+    };
+    PropertiesSheet(MainWindow);
+    EXPECT_EQ(Opened, (std::vector<std::u16string>{u"Properties", u"Open"}));
+    EXPECT_EQ(ShownImage, u"start.gif");
+    EXPECT_EQ(Field(Config.StartImage, kStartImageCapacity), u"start.gif");
+}
+
+TEST_F(DialogsFixture, BrowseChosenFileIsShownAndStored) {
+    namespace fs = std::filesystem;
+    char pattern[] = "/tmp/corvale-browse-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    static fs::path picture;
+    picture = fs::path(pattern) / "night.gif";
+    std::ofstream(picture) << "GIF89a";
+    Answers[u"Open"] = [](Hwnd d) {
+        SetText(d, plat::kFileOpenNameId, plat::ToDevicePath(picture.string()));
+        return Press(d, plat::IDOK);
+    };
+    Answers[u"Properties"] = [](Hwnd sheet) {
+        Press(sheet, kIdBrowse);
+        ShownImage = plat::GetDlgItemText(Page(sheet), kStartImage, 300);
+        return Press(sheet, plat::IDOK);
+    };
+    PropertiesSheet(MainWindow);
+    EXPECT_EQ(ShownImage, plat::ToDevicePath(picture.string()));
+    EXPECT_EQ(Field(Config.StartImage, kStartImageCapacity), plat::ToDevicePath(picture.string()));
+    fs::remove_all(pattern);
+}
