@@ -22,8 +22,10 @@ ZlibProgress Zlib;
 void BeginRectangle() {
     Zlib = ZlibProgress{};
     Zlib.need = uint64_t(UpdateParser.rectWidth) * UpdateParser.rectHeight;
+    // Without pixel memory (a framebuffer the platform could not make) nothing can be drawn:
+    // the data is only inflated, and no buffer is allocated for it.
     const bool streamReady = EnsureInflateStream();
-    Zlib.drawable = streamReady && EnsureDecodeBuffer(Zlib.need);
+    Zlib.drawable = streamReady && Surface.mainBits && EnsureDecodeBuffer(Zlib.need);
 }
 
 // Inflates compressed bytes of the rectangle into DecodeBuffer; what lies beyond width x

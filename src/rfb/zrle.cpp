@@ -172,8 +172,11 @@ void BeginRectangle() {
     Zrle.tileY = UpdateParser.rectY;
     Zrle.tilesDone = UpdateParser.rectWidth == 0 || UpdateParser.rectHeight == 0;
     const uint64_t pixels = uint64_t(UpdateParser.rectWidth) * UpdateParser.rectHeight;
+    // Without pixel memory (a framebuffer the platform could not make) nothing can be drawn:
+    // the data is only inflated, and no buffer is allocated for it.
     const bool streamReady = EnsureInflateStream();
-    if (!streamReady || !EnsureDecodeBuffer(std::max<uint64_t>(pixels, kMaxTileBytes))) Zrle.abandoned = true;
+    if (!streamReady || !Surface.mainBits || !EnsureDecodeBuffer(std::max<uint64_t>(pixels, kMaxTileBytes)))
+        Zrle.abandoned = true;
 }
 
 // Inflates compressed bytes of the rectangle piece by piece, decoding tiles as they complete.

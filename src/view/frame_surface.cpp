@@ -2,6 +2,7 @@
 #include "view/frame_surface.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "app/shell_state.h"
@@ -72,6 +73,54 @@ bool EnsureTempBitmap(int32_t w, int32_t h) {
     return true;
 }
 
+// Solid brushes kept by colour, so that the many small fills of a decoded rectangle do not
+// each create and delete one. Slot by a hash of the colour; a slot holds the last colour
+// that used it.
+struct BrushSlot {
+    uint32_t colour = 0;
+    plat::Brush* brush = nullptr;
+};
+BrushSlot BrushCache[256];
+
+plat::Brush* SolidBrush(uint32_t colour) {
+    BrushSlot& slot = BrushCache[(colour ^ (colour >> 8) ^ (colour >> 16)) & 0xFF];
+    if (slot.brush && slot.colour == colour) return slot.brush;
+    if (slot.brush) plat::DeleteBrush(slot.brush);
+    slot.brush = plat::CreateSolidBrush(colour);
+    slot.colour = colour;
+    return slot.brush;
+}
+
+void ReleaseBrushes() {
+    for (BrushSlot& slot : BrushCache) {
+        if (slot.brush) plat::DeleteBrush(slot.brush);
+        slot = BrushSlot{};
+    }
+}
+
+// One row of colour-map indices as blue, green, red bytes. Each pixel is one palette lookup;
+// on little-endian hosts four pixels are stored as three 32-bit words.
+void ConvertRow(const uint8_t* in, uint8_t* out, int32_t w) {
+    int32_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        auto bgr = [](uint32_t colour) { return __builtin_bswap32(colour) >> 8; }; // b | g << 8 | r << 16
+        for (; i + 4 <= w; i += 4, out += 12) {
+            const uint32_t a = bgr(SurfacePalette[in[i]]), b = bgr(SurfacePalette[in[i + 1]]);
+            const uint32_t c = bgr(SurfacePalette[in[i + 2]]), d = bgr(SurfacePalette[in[i + 3]]);
+            const uint32_t w0 = a | b << 24, w1 = b >> 8 | c << 16, w2 = c >> 16 | d << 8;
+            std::memcpy(out, &w0, 4);
+            std::memcpy(out + 4, &w1, 4);
+            std::memcpy(out + 8, &w2, 4);
+        }
+    }
+    for (; i < w; ++i, out += 3) {
+        const uint32_t colour = SurfacePalette[in[i]];
+        out[0] = uint8_t(colour >> 16);
+        out[1] = uint8_t(colour >> 8);
+        out[2] = uint8_t(colour);
+    }
+}
+
 int32_t ZoomForArithmetic() {
     return std::clamp(ViewTransform.ZoomFactor, 20, 30);
 }
@@ -108,6 +157,7 @@ void CreateSurface(plat::Dc* dc, int32_t width, int32_t height) {
 
 void DestroySurface() {
     ReleaseTempBitmap();
+    ReleaseBrushes();
     DeleteDcIf(Surface.mainDc);
     DeleteDcIf(Surface.rotatedDc);
     DeleteDcIf(Surface.scratchDc);
@@ -124,17 +174,9 @@ void PutPixels(int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t* pixels
     // Input row r goes to the picture's row r of the temporary bitmap: memory row
     // (tempHeight - 1 - r) of the bottom-up layout. Each index becomes blue, green, red.
     const int32_t stride = plat::DibStride(Surface.tempWidth);
-    for (int32_t r = 0; r < h; ++r) {
-        uint8_t* out = Surface.tempBits + size_t(Surface.tempHeight - 1 - r) * size_t(stride);
-        const uint8_t* in = pixels + size_t(r) * size_t(w);
-        for (int32_t i = 0; i < w; ++i) {
-            uint32_t colour = SurfacePalette[in[i]];
-            out[0] = uint8_t(colour >> 16);
-            out[1] = uint8_t(colour >> 8);
-            out[2] = uint8_t(colour);
-            out += 3;
-        }
-    }
+    for (int32_t r = 0; r < h; ++r)
+        ConvertRow(pixels + size_t(r) * size_t(w),
+                   Surface.tempBits + size_t(Surface.tempHeight - 1 - r) * size_t(stride), w);
     plat::Bitmap* previous = plat::SelectBitmap(Surface.scratchDc, Surface.tempBitmap);
     plat::BitBlt(Surface.mainDc, x, y, w, h, Surface.scratchDc, 0, 0);
     if (previous) plat::SelectBitmap(Surface.scratchDc, previous);
@@ -158,9 +200,7 @@ void FillArea(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour) {
     } else if (colour == 0x00FFFFFF) {
         plat::FillRect(Surface.mainDc, area, Surface.whiteBrush);
     } else {
-        plat::Brush* brush = plat::CreateSolidBrush(colour);
-        plat::FillRect(Surface.mainDc, area, brush);
-        plat::DeleteBrush(brush);
+        plat::FillRect(Surface.mainDc, area, SolidBrush(colour));
     }
     RotatedCopyStale = true;
     InvalidateFrameRect(x, y, x + w, y + h);
@@ -213,9 +253,9 @@ plat::Rect FrameRectToView(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 }
 
 void InvalidateFrameRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    if (RepaintDeferred) return;
+    if (RepaintDeferred || !ClientWindow) return;
     plat::Rect view = FrameRectToView(left, top, right, bottom);
-    if (ClientWindow && !view.Empty()) plat::InvalidateWinRect(ClientWindow, &view, false);
+    if (!view.Empty()) plat::InvalidateWinRect(ClientWindow, &view, false);
 }
 
 void InvalidateView() {

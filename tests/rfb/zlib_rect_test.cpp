@@ -128,3 +128,36 @@ TEST_F(ZlibRect, FreshStreamEverySession) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace dectest;
+using ZlibRect = DecoderTest;
+
+// A framebuffer the platform cannot make (65,535 x 65,535): Zlib and ZRLE rectangles of its
+// size are inflated (the stream keeps step) without a buffer of their size; after a resize to
+// a usable size the same stream draws again.
+TEST_F(ZlibRect, HugeFramebufferKeepsMemoryBounded) {
+    StartSession(65535, 65535);
+    ASSERT_EQ(Surface.mainBits, nullptr);
+    Compressor z;
+    Bytes stream = UpdateHeader(2);
+    Append(stream, RectHead(0, 0, 65535, 65535, 6));
+    Append(stream, z.Rect(Bytes(100000, 3)));
+    Append(stream, RectHead(0, 0, 65535, 65535, 16));
+    Append(stream, z.Rect(Bytes{1, 4}));
+    U8(stream, 15), U8(stream, 0), U16(stream, 0), U16(stream, 0), U16(stream, 32), U16(stream, 32),
+        U16(stream, 0);
+    Append(stream, UpdateHeader(1));
+    Append(stream, RectHead(0, 0, 32, 32, 16));
+    Append(stream, z.Rect(Bytes{1, 5}));
+    Feeder f;
+    f.Feed(stream);
+    EXPECT_EQ(f.Buffered(), 0u);
+    EXPECT_LT(DecodeBufferCapacity, 1 << 20);
+    EXPECT_EQ(EncodingCounters[CounterZlib], 1);
+    EXPECT_EQ(EncodingCounters[CounterZrle], 2);
+    EXPECT_EQ(SurfaceIndices()[32 * 32 - 1], 5);
+}
+
+} // namespace
