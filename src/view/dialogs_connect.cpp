@@ -16,8 +16,8 @@ constexpr int32_t kIdVncPassword = 1003;
 
 void InitConnect(plat::Hwnd dialog) {
     CentreDialog(dialog);
-    plat::SetDlgItemText(dialog, kIdServerCombo, plat::FieldText(Config.Host, kHostCapacity));
-    plat::SetDlgItemText(dialog, kIdVncPassword, plat::FieldText(Config.VncPassword, kPasswordCapacity));
+    ShowFieldText(dialog, kIdServerCombo, Config.Host, kHostCapacity);
+    ShowFieldText(dialog, kIdVncPassword, Config.VncPassword, kPasswordCapacity);
     ShowCheckSetting(dialog, kIdAutoConnect, Config.AutoConnect);
     ShowCheckSetting(dialog, kIdAutoReconnect, Config.AutoReconnect);
     ShowCheckSetting(dialog, kIdSsh2, Config.Ssh2);

@@ -22,6 +22,12 @@ std::u16string DecimalText(int32_t value) {
     return plat::Utf8ToUtf16(text);
 }
 
+void ShowFieldText(plat::Hwnd dialog, int32_t id, const char16_t* field, size_t capacity) {
+    std::u16string text = plat::FieldText(field, capacity);
+    plat::SetDlgItemText(dialog, id, text);
+    WipeText(text);
+}
+
 void ReadFieldText(plat::Hwnd dialog, int32_t id, size_t limit, char16_t* field, size_t capacity) {
     std::u16string text = plat::GetDlgItemText(dialog, id, limit);
     plat::CopyToField(field, capacity, text);

@@ -15,6 +15,8 @@ void ToggleCheckSetting(plat::Hwnd dialog, int32_t id, int32_t& value);
 void ShowCheckSetting(plat::Hwnd dialog, int32_t id, int32_t value);
 // "%d" of a number.
 std::u16string DecimalText(int32_t value);
+// Shows a fixed UTF-16 field in a control (the temporary copy is wiped: it may be a secret).
+void ShowFieldText(plat::Hwnd dialog, int32_t id, const char16_t* field, size_t capacity);
 // The control's text, cut to limit characters, into a fixed UTF-16 field (terminated).
 void ReadFieldText(plat::Hwnd dialog, int32_t id, size_t limit, char16_t* field, size_t capacity);
 // Reads an unsigned decimal number (spaces around it allowed); false when the text is none.

@@ -11,7 +11,7 @@ namespace {
 constexpr int32_t kIdStartImage = 1253;
 
 void InitOther(plat::Hwnd page) {
-    plat::SetDlgItemText(page, kIdStartImage, plat::FieldText(Config.StartImage, kStartImageCapacity));
+    ShowFieldText(page, kIdStartImage, Config.StartImage, kStartImageCapacity);
     ShowCheckSetting(page, kIdShowWait, Config.ShowWait);
     ShowCheckSetting(page, kIdMouseMove, Config.MouseMove);
 }
@@ -26,7 +26,7 @@ void Browse(plat::Hwnd page) {
     ofn.fileBufferChars = kStartImageBrowseChars;
     ofn.flags = plat::OFN_EXPLORER;
     if (plat::GetOpenFileName(ofn))
-        plat::SetDlgItemText(page, kIdStartImage, plat::FieldText(Config.StartImage, kStartImageCapacity));
+        ShowFieldText(page, kIdStartImage, Config.StartImage, kStartImageCapacity);
 }
 
 intptr_t OtherCommand(plat::Hwnd page, int32_t id, uint32_t code) {

@@ -12,12 +12,13 @@ constexpr int32_t kIdPort = 1003;
 constexpr int32_t kIdUser = 1253;
 constexpr int32_t kIdPassword = 1256;
 constexpr uint32_t kHighestPort = 65535;
+constexpr size_t kFieldReadLimit = 39; // characters of each text field
 
 void InitSshConfig(plat::Hwnd dialog) {
     CentreDialog(dialog); // at least 100 pixels down for this dialog
-    plat::SetDlgItemText(dialog, kIdHost, plat::FieldText(Config.Ssh2Host, kSsh2HostCapacity));
-    plat::SetDlgItemText(dialog, kIdUser, plat::FieldText(Config.Ssh2User, kSsh2UserCapacity));
-    plat::SetDlgItemText(dialog, kIdPassword, plat::FieldText(Config.Ssh2Password, kPasswordCapacity));
+    ShowFieldText(dialog, kIdHost, Config.Ssh2Host, kSsh2HostCapacity);
+    ShowFieldText(dialog, kIdUser, Config.Ssh2User, kSsh2UserCapacity);
+    ShowFieldText(dialog, kIdPassword, Config.Ssh2Password, kPasswordCapacity);
     plat::SetDlgItemText(dialog, kIdPort, DecimalText(Config.Ssh2Port));
 }
 
@@ -29,9 +30,9 @@ void StorePort(plat::Hwnd dialog) {
 }
 
 void StoreSshConfig(plat::Hwnd dialog) {
-    ReadFieldText(dialog, kIdHost, kPasswordReadLimit, Config.Ssh2Host, kSsh2HostCapacity);
-    ReadFieldText(dialog, kIdUser, kPasswordReadLimit, Config.Ssh2User, kSsh2UserCapacity);
-    ReadFieldText(dialog, kIdPassword, kPasswordReadLimit, Config.Ssh2Password, kPasswordCapacity);
+    ReadFieldText(dialog, kIdHost, kFieldReadLimit, Config.Ssh2Host, kSsh2HostCapacity);
+    ReadFieldText(dialog, kIdUser, kFieldReadLimit, Config.Ssh2User, kSsh2UserCapacity);
+    ReadFieldText(dialog, kIdPassword, kFieldReadLimit, Config.Ssh2Password, kPasswordCapacity);
     StorePort(dialog);
 }
 

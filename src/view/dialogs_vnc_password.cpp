@@ -20,11 +20,7 @@ intptr_t VncPasswordDialogProc(plat::Hwnd dialog, uint32_t message, plat::WParam
     case plat::WM_INITDIALOG:
         PasswordBuffer = reinterpret_cast<char16_t*>(lParam);
         CentreDialog(dialog);
-        if (PasswordBuffer) {
-            std::u16string text = plat::FieldText(PasswordBuffer, kPasswordCapacity);
-            plat::SetDlgItemText(dialog, kIdPassword, text);
-            WipeText(text);
-        }
+        if (PasswordBuffer) ShowFieldText(dialog, kIdPassword, PasswordBuffer, kPasswordCapacity);
         return 1;
     case plat::WM_COMMAND:
         if (plat::HiWord(wParam) != int32_t(plat::BN_CLICKED)) return 0;
