@@ -40,6 +40,8 @@ bool StartBackend(const BackendOptions& options) {
 
 void StopBackend() {
     if (!Started) return;
+    detail::ClosePopupMenus();
+    if (Hwnd bar = FindWin(u"HHTaskBar")) DestroyWin(bar);
     if (Kind == BackendKind::Sdl)
         detail::StopSdl();
     else

@@ -212,6 +212,8 @@ void Present() {
 
 bool StartSdl(const BackendOptions& options) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0"); // the X server's own framebuffer, no GL
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1"); // a tap that focuses the window is a tap too
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
     Scale = std::clamp(options.scale, 1, 8);
     Win = SDL_CreateWindow("Corvale", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth() * Scale,

@@ -1,0 +1,173 @@
+// The sdl backend under a private Xvfb display, driven by xdotool: clicks arrive as stylus
+// messages at the right client coordinates, a quick second click as a double click, keys as
+// virtual keys and characters. Skipped when Xvfb or xdotool is missing.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/screen_internal.h"
+#include "platform/window.h"
+
+extern char** environ;
+
+using namespace plat;
+
+namespace {
+
+std::vector<std::string> Seen;
+constexpr uintptr_t kGuardTimer = 99;
+
+LResult GuiProc(Hwnd w, uint32_t m, WParam wp, LParam lp) {
+    switch (m) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK: {
+        const char* name = m == WM_LBUTTONDOWN ? "down" : m == WM_LBUTTONUP ? "up" : "dbl";
+        Seen.push_back(std::string(name) + " " + std::to_string(PointX(lp)) + "," +
+                       std::to_string(PointY(lp)));
+        return 0;
+    }
+    case WM_KEYDOWN:
+        Seen.push_back("key " + std::to_string(wp));
+        return 0;
+    case WM_CHAR:
+        Seen.push_back("char " + std::to_string(wp));
+        return 0;
+    case WM_TIMER:
+        if (wp == kGuardTimer) PostQuit(1);
+        return 0;
+    default:
+        return DefaultWindowProc(w, m, wp, lp);
+    }
+}
+
+bool Executable(const char* path) {
+    return access(path, X_OK) == 0;
+}
+
+std::string Find(const char* name) {
+    for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"}) {
+        std::string p = std::string(dir) + name;
+        if (Executable(p.c_str())) return p;
+    }
+    return std::string();
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+pid_t Spawn(const std::vector<std::string>& args, bool ownSession) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    if (ownSession) posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], nullptr, &attr, argv.data(), environ) != 0) pid = -1;
+    posix_spawnattr_destroy(&attr);
+    return pid;
+}
+
+// Starts Xvfb on the first free display number; returns its PID and number.
+pid_t StartXvfb(const std::string& xvfb, int& display) {
+    for (int n = 71; n < 160; ++n) {
+        std::string sock = "/tmp/.X11-unix/X" + std::to_string(n),
+                    lock = "/tmp/.X" + std::to_string(n) + "-lock";
+        if (Exists(sock) || Exists(lock)) continue;
+        pid_t pid =
+            Spawn({xvfb, ":" + std::to_string(n), "-screen", "0", "800x760x24", "-nolisten", "tcp"}, true);
+        if (pid < 0) return -1;
+        for (int i = 0; i < 200; ++i) { // up to 10 s for the socket
+            if (Exists(sock)) {
+                display = n;
+                return pid;
+            }
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) break; // lost a race for the number: next one
+            usleep(50000);
+        }
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+    return -1;
+}
+
+// Pumps messages until the window has seen `count` events or the guard timer ends the loop.
+void PumpUntil(Hwnd w, size_t count) {
+    SetWinTimer(w, kGuardTimer, 30000);
+    Message m;
+    while (Seen.size() < count) {
+        if (!GetMessage(m)) break;
+        DispatchMessage(m);
+    }
+    KillWinTimer(w, kGuardTimer);
+}
+
+TEST(GuiSdl, ClicksAndKeysFromXdotoolArriveAsWindowMessages) {
+    std::string xvfb = Find("Xvfb"), xdotool = Find("xdotool");
+    if (xvfb.empty() || xdotool.empty()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    int display = 0;
+    pid_t server = StartXvfb(xvfb, display);
+    ASSERT_GT(server, 0) << "Xvfb did not start";
+    setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
+    detail::ResetMessageState();
+    BackendOptions options;
+    options.kind = BackendKind::Sdl;
+    options.screenWidth = 320;
+    options.screenHeight = 400;
+    ASSERT_TRUE(StartBackend(options));
+    EXPECT_FALSE(IsHeadless());
+    WindowClass c;
+    c.name = u"GuiTest";
+    c.proc = GuiProc;
+    c.style = CS_DBLCLKS;
+    RegisterWindowClass(c);
+    Hwnd w = CreateWin(u"GuiTest", u"", WS_VISIBLE, 40, 60, 200, 200, nullptr, 0);
+    ASSERT_NE(w, nullptr);
+
+    // One click at screen (100, 120): client (60, 60).
+    pid_t tool = Spawn({xdotool, "search", "--sync", "--onlyvisible", "--name", "^Corvale$", "mousemove",
+                        "--window", "%1", "100", "120", "click", "1"},
+                       false);
+    ASSERT_GT(tool, 0);
+    PumpUntil(w, 2);
+    waitpid(tool, nullptr, 0);
+    EXPECT_EQ(Seen, (std::vector<std::string>{"down 60,60", "up 60,60"}));
+
+    // Two quick clicks at screen (150, 90): the second press is a double click.
+    Seen.clear();
+    tool = Spawn({xdotool, "search", "--sync", "--onlyvisible", "--name", "^Corvale$", "mousemove",
+                  "--window", "%1", "150", "90", "click", "--repeat", "2", "--delay", "80", "1"},
+                 false);
+    PumpUntil(w, 4);
+    waitpid(tool, nullptr, 0);
+    EXPECT_EQ(Seen, (std::vector<std::string>{"down 110,30", "up 110,30", "dbl 110,30", "up 110,30"}));
+
+    // Keys go to the focused window: F5 as VK 0x74, Return with its character, a letter's character.
+    Seen.clear();
+    tool = Spawn({xdotool, "search", "--sync", "--onlyvisible", "--name", "^Corvale$", "windowfocus",
+                  "--sync", "%1", "key", "F5", "Return", "a"},
+                 false);
+    PumpUntil(w, 5);
+    waitpid(tool, nullptr, 0);
+    EXPECT_EQ(Seen, (std::vector<std::string>{"key 116", "key 13", "char 13", "key 65", "char 97"}));
+
+    DestroyWin(w);
+    UnregisterWindowClass(u"GuiTest");
+    StopBackend();
+    detail::ResetMessageState();
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+}
+
+} // namespace
