@@ -15,13 +15,17 @@ int32_t SendStallMs = kSendStallMs;
 
 namespace {
 
-// A send that cannot be completed ends the program through the normal exit sequence.
+// A send that cannot be completed ends the program through the normal exit sequence; sends
+// that fail after that (the exit sequence is under way) change nothing more.
 void EndProgramAfterFailedSend() {
     if (SendFailureHookForTest) {
         SendFailureHookForTest();
         return;
     }
-    if (MainWindow) plat::DestroyWin(MainWindow);
+    static bool ending = false;
+    if (ending) return;
+    ending = true;
+    if (MainWindow && plat::IsWindowAlive(MainWindow)) plat::DestroyWin(MainWindow);
 }
 
 // Waits until the socket can take more bytes, at most timeoutMs. false: error or time-out.
