@@ -6,6 +6,7 @@
 
 #include "app/shell_state.h"
 #include "net/net_events.h"
+#include "net/record.h"
 #include "net/session_control.h"
 #include "platform/shell.h"
 #include "rfb/rfb_session.h"
@@ -161,6 +162,7 @@ void EndSessionOverLimit() {
 }
 
 void RfbReceive(const uint8_t* bytes, int32_t count, std::atomic<int32_t>& handoff) {
+    RecordChunk(bytes, count);
     if (WaitCursorShown) WaitCursorTicks = 2;
     if (count <= 0) {
         Release(handoff);

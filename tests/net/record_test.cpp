@@ -1,0 +1,165 @@
+// The --record file: magic line, then a big-endian length and the bytes of each chunk, a zero
+// length at each later session; opened lazily from the command line's path.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "net/net_test_support.h"
+#include "net/record.h"
+#include "net/session_state.h"
+#include "rfb/handshake.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+Bytes Magic() {
+    return Bytes(kRecordMagic, kRecordMagic + kRecordMagicSize);
+}
+
+// A record as it appears in the file.
+Bytes Record(const Bytes& chunk) {
+    const uint32_t n = uint32_t(chunk.size());
+    Bytes b(4 + chunk.size());
+    b[0] = uint8_t(n >> 24), b[1] = uint8_t(n >> 16), b[2] = uint8_t(n >> 8), b[3] = uint8_t(n);
+    std::copy(chunk.begin(), chunk.end(), b.begin() + 4);
+    return b;
+}
+
+class RecordTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/corvale-record.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        path = dir + "/session.rec";
+        savedSession = SessionState.SessionId.load();
+    }
+    void TearDown() override {
+        StopRecording();
+        Options.recordPath.clear();
+        SessionState.SessionId.store(savedSession);
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
+    std::string dir, path;
+    int32_t savedSession = 0;
+};
+
+// One chunk fed while the given session id is current.
+struct Fed {
+    int32_t session;
+    Bytes chunk;
+};
+struct RecordCase {
+    const char* name;
+    std::vector<Fed> fed;
+    std::vector<Bytes> records; // after the magic line; an empty entry is a session mark
+};
+
+const Bytes kBig(70000, 0xA5); // a length that needs three bytes
+
+const RecordCase kRecordCases[] = {
+    {"nothing", {}, {}},
+    {"one chunk", {{27, {1, 2, 3}}}, {{1, 2, 3}}},
+    {"boundaries kept",
+     {{27, {'R', 'F', 'B'}}, {27, {' ', '0'}}, {27, {'0'}}},
+     {{'R', 'F', 'B'}, {' ', '0'}, {'0'}}},
+    {"empty chunk skipped", {{27, {9}}, {27, {}}, {27, {8}}}, {{9}, {8}}},
+    {"large chunk", {{27, kBig}}, {kBig}},
+    {"later session marked", {{27, {1}}, {27, {2}}, {28, {3}}, {29, {4}}}, {{1}, {2}, {}, {3}, {}, {4}}},
+    {"first chunk of any session unmarked", {{200, {7}}}, {{7}}},
+};
+
+TEST_F(RecordTest, FileHoldsMagicThenEveryChunkWithItsLength) {
+    for (const RecordCase& c : kRecordCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(StartRecording(path.c_str()));
+        for (const Fed& f : c.fed) {
+            SessionState.SessionId.store(f.session);
+            RecordChunk(f.chunk.data(), int32_t(f.chunk.size()));
+        }
+        // Each record is on disk before RecordChunk returns: no close needed to read it.
+        Bytes expected = Magic();
+        for (const Bytes& r : c.records) {
+            Bytes rec = Record(r);
+            expected.insert(expected.end(), rec.begin(), rec.end());
+        }
+        EXPECT_EQ(ReadFile(path), expected);
+        StopRecording();
+    }
+}
+
+TEST_F(RecordTest, NewFileIsPrivateAndAnOldOneIsReplaced) {
+    {
+        std::ofstream old(path, std::ios::binary);
+        old << "an older, longer recording";
+    }
+    chmod(path.c_str(), 0600);
+    ASSERT_TRUE(StartRecording(path.c_str()));
+    EXPECT_EQ(ReadFile(path), Magic());
+    StopRecording();
+
+    const std::string fresh = dir + "/fresh.rec";
+    ASSERT_TRUE(StartRecording(fresh.c_str()));
+    struct stat st {};
+    ASSERT_EQ(stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(RecordTest, OpenedFromTheCommandLinePathOnFirstChunk) {
+    Options.recordPath = path;
+    const Bytes chunk = {0x52, 0x46, 0x42};
+    RecordChunk(chunk.data(), int32_t(chunk.size()));
+    Bytes expected = Magic();
+    Bytes rec = Record(chunk);
+    expected.insert(expected.end(), rec.begin(), rec.end());
+    EXPECT_EQ(ReadFile(path), expected);
+}
+
+TEST_F(RecordTest, UnwritablePathIsReportedOnceAndTheSessionGoesOn) {
+    EXPECT_FALSE(StartRecording((dir + "/no/such/dir.rec").c_str()));
+    Options.recordPath = dir + "/missing/dir.rec";
+    testing::internal::CaptureStderr();
+    const Bytes chunk = {1, 2};
+    RecordChunk(chunk.data(), 2);
+    RecordChunk(chunk.data(), 2);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(nettest::Lines(err).size(), 1u) << err;
+    EXPECT_NE(err.find("recording stopped"), std::string::npos) << err;
+}
+
+TEST_F(RecordTest, EveryChunkGivenToTheRfbMachineIsRecorded) {
+    nettest::SendCapture capture;
+    nettest::ResetSessionWorld();
+    RfbResetSession();
+    RfbSession.State = RfbState::AwaitVersion;
+    ASSERT_TRUE(StartRecording(path.c_str()));
+    const Bytes parts[] = {{'R', 'F', 'B', ' ', '0', '0'}, {'3', '.', '0', '0', '8', '\n'}, {1, 1}};
+    Bytes expected = Magic();
+    for (const Bytes& p : parts) {
+        std::atomic<int32_t> handoff{0};
+        RfbReceive(p.data(), int32_t(p.size()), handoff);
+        Bytes rec = Record(p);
+        expected.insert(expected.end(), rec.begin(), rec.end());
+    }
+    EXPECT_EQ(ReadFile(path), expected);
+    EXPECT_EQ(nettest::Sent(), Bytes({'R', 'F', 'B', ' ', '0', '0', '3', '.', '0', '0', '8', '\n', 1}));
+    RfbResetSession();
+}
+
+} // namespace
