@@ -4,8 +4,10 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <spawn.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -47,27 +49,30 @@ struct Child {
     std::string stderrPath;
 };
 
-// Starts the program with the arguments; its stderr goes to a file.
+// Starts the program with the arguments; its stderr goes to a file. posix_spawn, because this
+// test program has threads of its own.
 Child Start(const std::vector<std::string>& args, const std::string& stderrPath) {
     Child child;
     child.stderrPath = stderrPath;
     std::vector<std::string> argv = {std::string(CORVALE_BINARY_DIR) + "/corvale"};
     argv.insert(argv.end(), args.begin(), args.end());
-    child.pid = fork();
-    if (child.pid == 0) {
-        std::FILE* err = std::freopen(stderrPath.c_str(), "w", stderr);
-        (void)err;
-        std::vector<char*> raw;
-        for (std::string& a : argv) raw.push_back(a.data());
-        raw.push_back(nullptr);
-        execv(raw[0], raw.data());
-        _exit(127);
-    }
+    std::vector<char*> raw;
+    for (std::string& a : argv) raw.push_back(a.data());
+    raw.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (posix_spawn(&child.pid, raw[0], &actions, nullptr, raw.data(), environ) != 0) child.pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
     return child;
 }
 
 // Waits for the child; a run that hangs is stopped (by its own id) after a minute and fails.
 int32_t Finish(Child& child) {
+    if (child.pid <= 0) {
+        ADD_FAILURE() << "the program could not be started";
+        return -1;
+    }
     for (int32_t i = 0; i < 600; ++i) {
         int status = 0;
         pid_t done = waitpid(child.pid, &status, WNOHANG);
