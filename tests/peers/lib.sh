@@ -8,11 +8,19 @@ CONVERT=/usr/bin/convert
 HERE_PEERS="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
 peer_cleanup() {
-  local pid
+  local pid i alive
+  disown -a 2>/dev/null
   for pid in "${PEER_PIDS[@]:-}"; do
     [ -n "$pid" ] && kill "$pid" 2>/dev/null
   done
-  sleep 0.2
+  for ((i = 0; i < 20; i++)); do
+    alive=0
+    for pid in "${PEER_PIDS[@]:-}"; do
+      [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && alive=1
+    done
+    [ $alive -eq 0 ] && break
+    sleep 0.1
+  done
   for pid in "${PEER_PIDS[@]:-}"; do
     [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
   done
