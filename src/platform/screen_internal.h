@@ -84,6 +84,7 @@ void ForgetWindowTimers(Window* w);
 void WakeMessageLoop();   // any thread
 int64_t NowMs();          // steady clock
 void ResetMessageState(); // tests: empties queues, timers, quit
+int64_t WaitCount();      // tests: how often the loop has gone to sleep
 
 // ---- backend hooks: the sdl backend waits for events in SDL itself.
 struct BackendHooks {

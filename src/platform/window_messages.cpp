@@ -29,6 +29,7 @@ std::vector<Timer> Timers;
 detail::BackendHooks Hooks;
 std::atomic<void (*)()> WakeHook{nullptr}; // read by posting threads
 int64_t LastPresent = 0;
+std::atomic<int64_t> Waits{0};         // times the loop went to sleep (tests: no polling)
 constexpr int64_t kBusyPresentMs = 40; // while busy, the screen is still shown this often
 
 bool TakePosted(Message& msg) {
@@ -87,6 +88,7 @@ int64_t NextWakeTime() {
 // Blocks until something may have arrived: a post, a backend event or the next deadline.
 void WaitForWork() {
     Present();
+    Waits.fetch_add(1);
     int64_t wake = NextWakeTime();
     int64_t timeout = wake < 0 ? -1 : std::max<int64_t>(0, wake - detail::NowMs());
     if (Hooks.wait) {
@@ -119,6 +121,10 @@ namespace detail {
 int64_t NowMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+int64_t WaitCount() {
+    return Waits.load();
 }
 
 void WakeMessageLoop() {

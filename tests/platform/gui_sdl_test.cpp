@@ -8,11 +8,13 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/backend.h"
 #include "platform/screen_internal.h"
+#include "platform/shell.h"
 #include "platform/window.h"
 
 extern char** environ;
@@ -42,6 +44,15 @@ LResult GuiProc(Hwnd w, uint32_t m, WParam wp, LParam lp) {
         return 0;
     case WM_TIMER:
         if (wp == kGuardTimer) PostQuit(1);
+        return 0;
+    case WM_USER + 302: // as the network worker posts while a box is up
+        Seen.push_back("net " + std::to_string(wp));
+        return 0;
+    case WM_SETFOCUS:
+        Seen.push_back("setfocus");
+        return 0;
+    case WM_KILLFOCUS:
+        Seen.push_back("killfocus");
         return 0;
     default:
         return DefaultWindowProc(w, m, wp, lp);
@@ -134,6 +145,7 @@ TEST(GuiSdl, ClicksAndKeysFromXdotoolArriveAsWindowMessages) {
     RegisterWindowClass(c);
     Hwnd w = CreateWin(u"GuiTest", u"", WS_VISIBLE, 40, 60, 200, 200, nullptr, 0);
     ASSERT_NE(w, nullptr);
+    Seen.clear();
 
     // One click at screen (100, 120): client (60, 60).
     pid_t tool = Spawn({xdotool, "search", "--sync", "--onlyvisible", "--name", "^Corvale$", "mousemove",
@@ -161,6 +173,26 @@ TEST(GuiSdl, ClicksAndKeysFromXdotoolArriveAsWindowMessages) {
     PumpUntil(w, 5);
     waitpid(tool, nullptr, 0);
     EXPECT_EQ(Seen, (std::vector<std::string>{"key 116", "key 13", "char 13", "key 65", "char 97"}));
+
+    // A message box waits for the user; meanwhile another thread's posts reach the window.
+    Seen.clear();
+    std::thread poster([w] {
+        for (int i = 0; i < 20; ++i) PostWinMessage(w, WM_USER + 302, WParam(i), 0);
+    });
+    tool = Spawn({xdotool, "search", "--sync", "--onlyvisible", "--name", "^Corvale$", "windowfocus",
+                  "--sync", "%1", "sleep", "0.3", "key", "Escape"},
+                 false);
+    SetWinTimer(w, kGuardTimer, 30000);
+    int32_t result = MessageBox(w, u"Close the session?", u"Warning", MB_OKCANCEL | MB_ICONWARNING);
+    KillWinTimer(w, kGuardTimer);
+    poster.join();
+    waitpid(tool, nullptr, 0);
+    EXPECT_EQ(result, IDCANCEL);
+    ASSERT_GE(Seen.size(), 22u);
+    EXPECT_EQ(Seen.front(), "killfocus");
+    EXPECT_EQ(Seen.back(), "setfocus");
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(Seen[size_t(i) + 1], "net " + std::to_string(i));
+    EXPECT_EQ(GetFocusWin(), w);
 
     DestroyWin(w);
     UnregisterWindowClass(u"GuiTest");

@@ -169,3 +169,34 @@ TEST_F(MessageTest, PostsToDestroyedWindowsAreDropped) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MessageTest, AnIdleLoopSleepsUntilSomethingArrives) {
+    Message m;
+    while (PeekMessage(m)) DispatchMessage(m);
+    int64_t before = detail::WaitCount();
+    std::thread poster([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        PostWinMessage(w, WM_USER + 1, 42, 0);
+    });
+    ASSERT_TRUE(GetMessage(m));
+    poster.join();
+    EXPECT_EQ(m.wParam, 42u);
+    // One sleep for the whole idle time (a spurious wake-up would add one more at most).
+    EXPECT_LE(detail::WaitCount() - before, 2);
+    EXPECT_GE(detail::WaitCount() - before, 1);
+}
+
+TEST_F(MessageTest, AnIdleLoopWithATimerSleepsUntilItIsDue) {
+    Message m;
+    while (PeekMessage(m)) DispatchMessage(m);
+    SetWinTimer(w, 5, 250);
+    int64_t before = detail::WaitCount();
+    ASSERT_TRUE(GetMessage(m));
+    EXPECT_EQ(m.message, WM_TIMER);
+    EXPECT_LE(detail::WaitCount() - before, 2);
+    KillWinTimer(w, 5);
+}
+
+} // namespace
