@@ -164,60 +164,51 @@ void InkGlyph(Dc* dc, const Glyph& g, int32_t penX, int32_t baseline, const std:
     }
 }
 
+// Breaks off the front of a word too wide for the box, a character at a time.
+void BreakWide(FaceEntry* e, std::u16string& now, int32_t width, std::vector<std::u16string>& out) {
+    while (now.size() > 1 && LineWidth(e, now) > width) {
+        size_t n = now.size() - 1;
+        while (n > 1 && LineWidth(e, now.substr(0, n)) > width) --n;
+        out.push_back(now.substr(0, n));
+        now.erase(0, n);
+    }
+}
+
+// Fills one paragraph into lines of at most width pixels, breaking at spaces.
+void WrapParagraph(FaceEntry* e, const std::u16string& line, int32_t width,
+                   std::vector<std::u16string>& out) {
+    std::u16string now;
+    size_t i = 0;
+    for (;;) {
+        size_t sp = std::min(line.find(u' ', i), line.size());
+        std::u16string word = line.substr(i, sp - i);
+        std::u16string joined = now.empty() ? word : now + u' ' + word;
+        if (!now.empty() && LineWidth(e, joined) > width) {
+            out.push_back(now);
+            now = word;
+        } else {
+            now = joined;
+        }
+        BreakWide(e, now, width, out);
+        if (sp >= line.size()) break;
+        i = sp + 1;
+    }
+    out.push_back(now);
+}
+
 // Splits text into the lines DrawText shows.
 std::vector<std::u16string> Lines(FaceEntry* e, const std::u16string& text, uint32_t format, int32_t width) {
-    std::vector<std::u16string> raw;
-    if (format & DT_SINGLELINE) {
-        std::u16string one;
-        for (char16_t c : text)
-            if (c != u'\r' && c != u'\n') one += c;
-        raw.push_back(one);
-        return raw;
-    }
-    std::u16string cur;
+    std::vector<std::u16string> raw(1);
     for (char16_t c : text) {
         if (c == u'\r') continue;
-        if (c == u'\n') {
-            raw.push_back(cur);
-            cur.clear();
-        } else {
-            cur += c;
-        }
+        if (c == u'\n' && !(format & DT_SINGLELINE))
+            raw.emplace_back();
+        else if (c != u'\n')
+            raw.back() += c;
     }
-    raw.push_back(cur);
-    if (!(format & DT_WORDBREAK)) return raw;
+    if (!(format & DT_WORDBREAK) || (format & DT_SINGLELINE)) return raw;
     std::vector<std::u16string> out;
-    for (const std::u16string& line : raw) {
-        std::u16string now;
-        size_t i = 0;
-        while (i <= line.size()) {
-            size_t sp = line.find(u' ', i);
-            if (sp == std::u16string::npos) sp = line.size();
-            std::u16string word = line.substr(i, sp - i);
-            std::u16string tryLine = now.empty() ? word : now + u' ' + word;
-            if (LineWidth(e, tryLine) <= width || now.empty()) {
-                now = tryLine;
-                // A word wider than the box is broken between characters.
-                while (LineWidth(e, now) > width && now.size() > 1) {
-                    size_t n = now.size() - 1;
-                    while (n > 1 && LineWidth(e, now.substr(0, n)) > width) --n;
-                    out.push_back(now.substr(0, n));
-                    now = now.substr(n);
-                }
-            } else {
-                out.push_back(now);
-                now = word;
-                while (LineWidth(e, now) > width && now.size() > 1) {
-                    size_t n = now.size() - 1;
-                    while (n > 1 && LineWidth(e, now.substr(0, n)) > width) --n;
-                    out.push_back(now.substr(0, n));
-                    now = now.substr(n);
-                }
-            }
-            i = sp + 1;
-        }
-        out.push_back(now);
-    }
+    for (const std::u16string& line : raw) WrapParagraph(e, line, width, out);
     return out;
 }
 

@@ -115,3 +115,35 @@ TEST(GdiText, TextOutClipsToTheGivenRectangleAndTheBitmap) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(GdiText, WordBreakFillsLinesToTheBoxWidth) {
+    Canvas c(200, 200);
+    Font* f = CreateFontByName(u"Courier New", 12);
+    SelectFont(c.dc, f);
+    int32_t m = MeasureText(c.dc, u"M").x, line = MeasureText(c.dc, u"M").y;
+    struct Case {
+        const char16_t* text;
+        int32_t chars; // box width in characters
+        int32_t lines;
+    } cases[] = {
+        {u"one two three", 7, 2}, // "one two" / "three"
+        {u"one two three", 13, 1},
+        {u"one two three", 3, 4}, // "one" / "two" / "thr" / "ee"
+        {u"MMMMMMMMMM", 3, 4},    // a word wider than the box breaks between characters
+        {u"a\nb\r\nc", 10, 3},    // line breaks
+        {u"", 5, 1},
+    };
+    for (const Case& k : cases) {
+        Rect box{0, 0, k.chars * m, 200};
+        EXPECT_EQ(DrawText(c.dc, k.text, box, DT_LEFT | DT_WORDBREAK), k.lines * line) << k.chars;
+    }
+    EXPECT_EQ(DrawText(c.dc, u"a\nb", Rect{0, 0, 100, 100}, DT_SINGLELINE), line);
+    EXPECT_EQ(MeasureText(c.dc, u"ab\nabc").x, 3 * m);
+    EXPECT_EQ(MeasureText(c.dc, u"ab\nabc").y, 2 * line);
+    SelectFont(c.dc, nullptr);
+    DeleteFont(f);
+}
+
+} // namespace
