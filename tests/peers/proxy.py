@@ -16,7 +16,9 @@ import time
 def pump(a, b, one_byte, deadline):
     try:
         while True:
-            timeout = None if deadline is None else max(0.0, deadline - time.time())
+            timeout = None if deadline is None else deadline - time.time()
+            if timeout is not None and timeout <= 0:
+                break
             r, _, _ = select.select([a, b], [], [], timeout)
             if not r:
                 break
@@ -34,6 +36,7 @@ def pump(a, b, one_byte, deadline):
             except OSError:
                 pass
             s.close()
+        print("closed", flush=True)
 
 
 def main():
@@ -53,6 +56,7 @@ def main():
         upstream = socket.create_connection(("127.0.0.1", target_port))
         deadline = time.time() + drop_first if (count == 0 and drop_first is not None) else None
         count += 1
+        print(f"accepted {count}", flush=True)
         threading.Thread(target=pump, args=(client, upstream, one_byte, deadline), daemon=True).start()
 
 

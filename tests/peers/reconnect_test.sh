@@ -8,7 +8,9 @@ start_x11vnc
 PROXY_PORT=$(free_port)
 setsid $PY "$HERE_PEERS/proxy.py" "$PROXY_PORT" "$VNC_PORT" --drop-first 3 >"$PEER_TMP/proxy.log" 2>&1 &
 PEER_PIDS+=($!)
-wait_port "$PROXY_PORT" 10 || fail "proxy did not start"
+# Wait for its "ready" line: a probe connection would use up the dropped first connection.
+for ((i = 0; i < 100; i++)); do grep -q ready "$PEER_TMP/proxy.log" 2>/dev/null && break; sleep 0.1; done
+grep -q ready "$PEER_TMP/proxy.log" || fail "proxy did not start"
 
 REG=$PEER_TMP/reg
 make_registry "$REG" '"auto"=dword:00000001' '"autorecon"=dword:00000001' \
