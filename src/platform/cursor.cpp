@@ -53,8 +53,7 @@ void DrawWaitCursor(const Rect& r, uint8_t* out, int32_t pitch) {
 void ShowWaitCursor(bool shown) {
     if (shown == Shown) return;
     Shown = shown;
-    detail::MarkScreenDirty(detail::WaitCursorRect());
-    detail::WakeMessageLoop();
+    detail::MarkScreenDirty(detail::WaitCursorRect()); // shown before the loop next sleeps
 }
 
 bool WaitCursorVisible() {

@@ -37,7 +37,6 @@ void InvalidateWinRect(Hwnd w, const Rect* rect, bool erase) {
     if (r.Empty()) return;
     w->update = detail::UnionRect(w->update, r);
     if (erase) w->updateErase = true;
-    detail::WakeMessageLoop();
 }
 
 bool GetUpdateRect(Hwnd w, Rect& rect) {
