@@ -31,6 +31,8 @@ void BeginRectangle() {
 // Inflates compressed bytes of the rectangle into DecodeBuffer; what lies beyond width x
 // height pixels is inflated too (so the stream stays in step) and thrown away.
 void Feed(const uint8_t* in, uint32_t inLeft) {
+    // The decode state may have been released under a rectangle still arriving.
+    if (!DecodeBuffer || Zlib.need > uint64_t(DecodeBufferCapacity)) Zlib.drawable = false;
     if (Zlib.drawable && Zlib.produced < Zlib.need) {
         InflateResult r =
             InflateInto(in, inLeft, DecodeBuffer + Zlib.produced, uint32_t(Zlib.need - Zlib.produced));

@@ -181,6 +181,8 @@ void BeginRectangle() {
 
 // Inflates compressed bytes of the rectangle piece by piece, decoding tiles as they complete.
 void Feed(const uint8_t* in, uint32_t inLeft) {
+    // The decode state may have been released under a rectangle still arriving.
+    if (!DecodeBuffer || Zrle.held > DecodeBufferCapacity) Zrle.abandoned = true;
     while (!Zrle.tilesDone && !Zrle.abandoned) {
         const uint32_t room = std::min<uint32_t>(uint32_t(DecodeBufferCapacity - Zrle.held), kInflatePiece);
         const uint32_t before = inLeft;

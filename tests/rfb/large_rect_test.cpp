@@ -276,3 +276,36 @@ TEST_F(LargeRect, ZrleAtTheLimit) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace dectest;
+
+// The decoder state released while a large rectangle is still arriving (the connection was
+// lost): what follows is not drawn and nothing is read or written out of place.
+TEST_F(LargeRect, ReleasedUnderAStreamedRectangle) {
+    for (int32_t encoding : {6, 16}) {
+        StartSession(kW, kH);
+        Noise noise(1);
+        Bytes pixels(size_t(kW) * kH);
+        for (uint8_t& p : pixels) p = noise.Next();
+        Bytes tiles;
+        for (int32_t t = 0; t < 16 * 12; ++t) {
+            tiles.push_back(0);
+            tiles.insert(tiles.end(), pixels.begin() + t * 4096, pixels.begin() + (t + 1) * 4096);
+        }
+        Compressor z;
+        Bytes stream = UpdateHeader(1);
+        Append(stream, RectHead(0, 0, kW, kH, encoding));
+        Append(stream, z.Rect(encoding == 6 ? pixels : tiles));
+        Feeder f;
+        f.Feed(stream.data(), 400000);
+        ASSERT_TRUE(UpdateParser.stream.active);
+        ReleaseDecoderState();
+        f.Feed(stream.data() + 400000, stream.size() - 400000);
+        EXPECT_EQ(f.Buffered(), 0u);
+        EXPECT_EQ(RfbSession.UpdateRequestDue, 1);
+    }
+}
+
+} // namespace
