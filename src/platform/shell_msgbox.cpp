@@ -69,7 +69,8 @@ void DrawIcon(Dc* dc, uint32_t style, int32_t x, int32_t y) {
         mark = u"?";
     }
     FillDisc(dc, x + c, y + c, c - 1, colour);
-    SelectFont(dc, detail::ShellFont(true));
+    static Font* markFont = CreateFontByName(u"Tahoma", 26, true);
+    SelectFont(dc, markFont);
     SetTextColour(dc, ink);
     SetBkMode(dc, BkMode::Transparent);
     DrawText(dc, mark, Rect{x, y, x + kIconSize, y + kIconSize}, DT_CENTER | DT_VCENTER | DT_SINGLELINE);

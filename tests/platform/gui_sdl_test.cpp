@@ -165,7 +165,8 @@ TEST(GuiSdl, ClicksAndKeysFromXdotoolArriveAsWindowMessages) {
     waitpid(tool, nullptr, 0);
     EXPECT_EQ(Seen, (std::vector<std::string>{"down 110,30", "up 110,30", "dbl 110,30", "up 110,30"}));
 
-    // Keys go to the focused window: F5 as VK 0x74, Return with its character, a letter's character.
+    // Keys go to the focused window: F5 as VK 0x74, Return with its character, a letter's character,
+    // Ctrl+Enter.
     Seen.clear();
     tool = Spawn({xdotool, "search", "--sync", "--onlyvisible", "--name", "^Corvale$", "windowfocus",
                   "--sync", "%1", "key", "F5", "Return", "a"},
