@@ -1,0 +1,47 @@
+// A recorded session (the viewer's --record file, optionally gzipped) and what a scan of its
+// server bytes finds: framebuffer size, colour map, rectangles and pixels per encoding, and the
+// same stream without SetColourMapEntries for a reference decoder that does not read them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<uint8_t>;
+
+// Encodings the benchmark knows, in the order of the per-encoding counts below.
+enum CaptureEncoding { EncRaw, EncCopyRect, EncHextile, EncZlib, EncZrle, EncCount };
+
+// A Zlib rectangle's compressed bytes (offset into the stream) and its pixel count.
+struct ZlibPiece {
+    size_t offset;
+    uint32_t length;
+    uint32_t pixels;
+};
+
+struct Capture {
+    std::string name;
+    std::vector<Bytes> chunks; // first session, as received, cut after the last whole message
+    Bytes stream;              // the chunks joined
+    size_t handshakeEnd = 0;   // offset just past ServerInit
+    uint16_t width = 0, height = 0;
+    Bytes referenceStream;      // stream without SetColourMapEntries
+    uint32_t palette[256] = {}; // 0x00BBGGRR after the last colour map, as the viewer keeps it
+    int32_t colourMaps = 0;
+    int32_t updates = 0;
+    int32_t rectangles[EncCount] = {};
+    uint64_t pixels[EncCount] = {};
+    std::vector<ZlibPiece> zlibPieces;
+
+    int32_t TotalRectangles() const;
+    uint64_t TotalPixels() const;
+};
+
+// Loads and scans path (plain or gzip). false with a reason in error when the file is not a
+// recording, or its stream holds something the scan does not follow.
+bool LoadCapture(const std::string& path, Capture& capture, std::string& error);
+
+// The recording's chunks, per session (a length-0 record starts the next one).
+bool ReadRecording(const std::string& path, std::vector<std::vector<Bytes>>& sessions, std::string& error);
+
+const char* EncodingName(int32_t e);

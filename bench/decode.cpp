@@ -1,0 +1,176 @@
+// Decoder benchmark: recorded server streams (bench/workloads, made by scripts/record-workloads)
+// replayed in process through RfbReceive into the real FrameSurface, side by side with
+// libvncclient fed the same stream over a loopback socket (its 8-bit pictures then turned into
+// 24 bits through the same palette), and for Zlib with zlib's own inflate of the same data.
+// Runs alternate (ours, reference, ...); each figure is the median of the runs in decoded
+// megapixels per second. The pictures of both sides are compared first: a figure whose pictures
+// differ prints that instead of a speed.
+//
+//   decode [--runs N] [--only LINE] [WORKLOAD_DIR]   the figures
+//   decode --scan FILE                               what a recording holds (no timing)
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "capture.h"
+#include "replay.h"
+
+namespace {
+
+int Runs = 11;                      // per side, alternating
+constexpr double RunSeconds = 0.05; // our side's time of one run (whole replays)
+
+struct Figure {
+    const char* line;
+    const char* file;
+    const char* what;
+    bool againstInflate; // the reference is zlib's inflate (libvncclient shown beside it)
+};
+
+const Figure kFigures[] = {
+    {"decode-zrle", "x11vnc-zrle.rec.gz", "x11vnc ZRLE", false},
+    {"decode-hextile", "x11vnc-hextile.rec.gz", "x11vnc Hextile", false},
+    {"decode-zlib", "x11vnc-zlib.rec.gz", "x11vnc Zlib", true},
+    {"decode-raw", "x11vnc-raw.rec.gz", "x11vnc Raw", false},
+    {"decode-copyrect", "tiger-copyrect.rec.gz", "Xtigervnc CopyRect+Raw", false},
+};
+
+struct Stats {
+    double median = 0;
+    double spread = 0; // half the range of the runs, relative to the median
+};
+
+Stats Summarise(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    Stats s;
+    s.median = v[v.size() / 2];
+    s.spread = s.median > 0 ? (v.back() - v.front()) / 2 / s.median : 0;
+    return s;
+}
+
+void NoSpeed(const Figure& f, const std::string& why) {
+    printf("%-16s %s: %s, no speed, ratio 0\n", f.line, f.what, why.c_str());
+    fflush(stdout);
+}
+
+// Pixels (3 bytes each) that differ between two pictures of the same size.
+uint64_t DifferentPixels(const Bytes& a, const Bytes& b) {
+    if (a.size() != b.size()) return UINT64_MAX;
+    uint64_t n = 0;
+    for (size_t i = 0; i + 3 <= a.size(); i += 3) n += std::memcmp(&a[i], &b[i], 3) != 0;
+    return n;
+}
+
+std::string Describe(const Capture& c) {
+    char buf[256];
+    int n = snprintf(buf, sizeof buf, "%ux%u, %d updates, %d rectangles, %.1f Mpix", c.width, c.height,
+                     c.updates, c.TotalRectangles(), double(c.TotalPixels()) / 1e6);
+    const uint64_t total = c.TotalPixels();
+    if (c.pixels[EncCopyRect] && total && n > 0)
+        snprintf(buf + n, sizeof buf - size_t(n), " (CopyRect %.0f%%)",
+                 100.0 * double(c.pixels[EncCopyRect]) / double(total));
+    return buf;
+}
+
+void RunFigure(const Figure& f, const std::string& dir) {
+    Capture cap;
+    std::string error;
+    if (!LoadCapture(dir + "/" + f.file, cap, error)) return NoSpeed(f, error);
+    if (cap.TotalPixels() == 0) return NoSpeed(f, "the capture holds no rectangle");
+
+    // Same pictures first.
+    const double once = OursReplay(cap);
+    const Bytes ours = OursPicture();
+    Bytes theirs;
+    double refOnce = 0;
+    if (!ReferenceReplay(cap, refOnce, &theirs, error)) return NoSpeed(f, error);
+    const uint64_t differ = DifferentPixels(ours, theirs);
+    if (differ != 0) {
+        char why[160];
+        if (differ == UINT64_MAX)
+            snprintf(why, sizeof why, "pictures differ in size from libvncclient's");
+        else
+            snprintf(why, sizeof why, "pictures differ from libvncclient's in %llu of %zu pixels",
+                     (unsigned long long)differ, ours.size() / 3);
+        return NoSpeed(f, why);
+    }
+
+    // Whole replays per run, so that a run of ours lasts about RunSeconds.
+    const int reps = std::clamp(int(std::ceil(RunSeconds / std::max(once, 1e-6))), 1, 2000);
+    const double mpix = double(cap.TotalPixels()) * reps / 1e6;
+    std::vector<double> vo, vr, vi;
+    uint32_t check = 0;
+    for (int run = 0; run < Runs; ++run) {
+        double to = 0, tr = 0, ti = 0;
+        for (int k = 0; k < reps; ++k) to += OursReplay(cap);
+        for (int k = 0; k < reps; ++k) {
+            double t = 0;
+            if (!ReferenceReplay(cap, t, nullptr, error)) return NoSpeed(f, error);
+            tr += t;
+        }
+        if (f.againstInflate)
+            for (int k = 0; k < reps; ++k) ti += InflateReplay(cap, &check);
+        vo.push_back(mpix / to);
+        vr.push_back(mpix / tr);
+        if (f.againstInflate) vi.push_back(mpix / ti);
+    }
+    const Stats so = Summarise(vo), sr = Summarise(vr);
+    if (f.againstInflate) {
+        const Stats si = Summarise(vi);
+        printf("%-16s %s %s: ours %.1f Mpix/s (+-%.0f%%), zlib inflate %.1f Mpix/s (+-%.0f%%), libvncclient "
+               "%.1f "
+               "Mpix/s (+-%.0f%%), ratio %.2f\n",
+               f.line, f.what, Describe(cap).c_str(), so.median, so.spread * 100, si.median, si.spread * 100,
+               sr.median, sr.spread * 100, so.median / si.median);
+    } else {
+        printf("%-16s %s %s: ours %.1f Mpix/s (+-%.0f%%), libvncclient %.1f Mpix/s (+-%.0f%%), ratio %.2f\n",
+               f.line, f.what, Describe(cap).c_str(), so.median, so.spread * 100, sr.median, sr.spread * 100,
+               so.median / sr.median);
+    }
+    fflush(stdout);
+}
+
+int Scan(const char* path) {
+    Capture cap;
+    std::string error;
+    if (!LoadCapture(path, cap, error)) {
+        fprintf(stderr, "decode: %s\n", error.c_str());
+        return 1;
+    }
+    printf(
+        "framebuffer %ux%u\nchunks %zu\nbytes %zu\nupdates %d\ncolour-maps %d\nrectangles %d\npixels %llu\n",
+        cap.width, cap.height, cap.chunks.size(), cap.stream.size(), cap.updates, cap.colourMaps,
+        cap.TotalRectangles(), (unsigned long long)cap.TotalPixels());
+    for (int e = 0; e < EncCount; ++e)
+        if (cap.rectangles[e])
+            printf("%s %d rectangles, %llu pixels\n", EncodingName(e), cap.rectangles[e],
+                   (unsigned long long)cap.pixels[e]);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string dir = CORVALE_SOURCE_DIR "/bench/workloads";
+    const char* only = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--scan") && i + 1 < argc) return Scan(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
+            Runs = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--only") && i + 1 < argc)
+            only = argv[++i];
+        else if (argv[i][0] == '-') {
+            fprintf(stderr, "usage: decode [--runs N] [--only LINE] [WORKLOAD_DIR] | decode --scan FILE\n");
+            return 2;
+        } else
+            dir = argv[i];
+    }
+    OursStage();
+    for (const Figure& f : kFigures)
+        if (!only || !std::strcmp(only, f.line)) RunFigure(f, dir);
+    return 0;
+}

@@ -1,0 +1,174 @@
+// The references of the decoder benchmark: libvncclient (Debian's libvncserver-dev, linked into
+// the benchmark only) reading the recorded server stream from a loopback socket that a small
+// server thread in this process writes, and zlib's own inflate of the Zlib rectangles.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <rfb/rfbclient.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <bit>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "platform/gdi.h"
+#include "replay.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void Quiet(const char*, ...) {}
+
+// What the reference's callbacks work on (one session at a time).
+struct ReferenceState {
+    const Capture* capture = nullptr;
+    Bytes picture;     // 24 bits, the surface's layout without row padding
+    uint32_t bgr[256]; // palette as blue | green << 8 | red << 16
+    int32_t rectangles = 0;
+} Ref;
+
+// One rectangle of the 8-bit framebuffer through the palette into the 24-bit picture: one
+// lookup per pixel, four pixels stored as three words (as our surface does it).
+void ConvertRect(rfbClient* client, int x, int y, int w, int h) {
+    Ref.rectangles++;
+    const int width = client->width, height = client->height;
+    if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > width || y + h > height) return;
+    const size_t row = size_t(3) * size_t(width);
+    for (int r = y; r < y + h; ++r) {
+        const uint8_t* in = client->frameBuffer + size_t(r) * size_t(width) + size_t(x);
+        uint8_t* out = Ref.picture.data() + size_t(height - 1 - r) * row + size_t(3) * size_t(x);
+        int i = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            for (; i + 4 <= w; i += 4, out += 12) {
+                const uint32_t a = Ref.bgr[in[i]], b = Ref.bgr[in[i + 1]];
+                const uint32_t c = Ref.bgr[in[i + 2]], d = Ref.bgr[in[i + 3]];
+                const uint32_t w0 = a | b << 24, w1 = b >> 8 | c << 16, w2 = c >> 16 | d << 8;
+                std::memcpy(out, &w0, 4);
+                std::memcpy(out + 4, &w1, 4);
+                std::memcpy(out + 8, &w2, 4);
+            }
+        }
+        for (; i < w; ++i, out += 3) {
+            const uint32_t v = Ref.bgr[in[i]];
+            out[0] = uint8_t(v), out[1] = uint8_t(v >> 8), out[2] = uint8_t(v >> 16);
+        }
+    }
+}
+
+rfbBool AllocateFramebuffer(rfbClient* client) {
+    std::free(client->frameBuffer);
+    client->frameBuffer =
+        static_cast<uint8_t*>(std::calloc(size_t(client->width) * size_t(client->height), 1));
+    Ref.picture.assign(size_t(3) * size_t(client->width) * size_t(client->height), 0);
+    return client->frameBuffer != nullptr;
+}
+
+// Accepts one connection, writes the whole stream, then reads until the client closes.
+void Serve(int listener, const Bytes* stream) {
+    int s = accept(listener, nullptr, nullptr);
+    if (s < 0) return;
+    size_t at = 0;
+    while (at < stream->size()) {
+        ssize_t n = send(s, stream->data() + at, stream->size() - at, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        at += size_t(n);
+    }
+    shutdown(s, SHUT_WR);
+    char drain[4096];
+    while (recv(s, drain, sizeof drain, 0) > 0) {
+    }
+    close(s);
+}
+
+int Listen(uint16_t& port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return -1;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 1) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+        close(fd);
+        return -1;
+    }
+    port = ntohs(a.sin_port);
+    return fd;
+}
+
+} // namespace
+
+bool ReferenceReplay(const Capture& capture, double& seconds, Bytes* picture, std::string& error) {
+    rfbClientLog = Quiet;
+    rfbClientErr = Quiet;
+    Ref.capture = &capture;
+    Ref.rectangles = 0;
+    for (int i = 0; i < 256; ++i) {
+        const uint32_t p = capture.palette[i]; // 0x00BBGGRR
+        Ref.bgr[i] = (p >> 16 & 0xFF) | (p & 0xFF00) | (p & 0xFF) << 16;
+    }
+    uint16_t port = 0;
+    int listener = Listen(port);
+    if (listener < 0) return error = "no loopback listener", false;
+    std::thread server(Serve, listener, &capture.referenceStream);
+
+    rfbClient* client = rfbGetClient(8, 1, 1);
+    client->format.bitsPerPixel = 8;
+    client->format.depth = 8;
+    client->format.trueColour = FALSE;
+    client->format.redMax = client->format.greenMax = client->format.blueMax = 0;
+    client->format.redShift = client->format.greenShift = client->format.blueShift = 0;
+    client->appData.encodingsString = "copyrect zrle zlib hextile raw";
+    client->appData.useRemoteCursor = FALSE;
+    client->MallocFrameBuffer = AllocateFramebuffer;
+    client->GotFrameBufferUpdate = ConvertRect;
+    client->serverHost = strdup("127.0.0.1");
+    client->serverPort = port;
+    bool ok = rfbInitClient(client, nullptr, nullptr); // frees the client when it fails
+    if (ok) {
+        const auto start = Clock::now();
+        while (HandleRFBServerMessage(client)) {
+        }
+        seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        uint8_t* framebuffer = client->frameBuffer;
+        rfbClientCleanup(client); // closes the socket; the server thread then ends
+        std::free(framebuffer);
+    } else {
+        error = "libvncclient did not complete the handshake";
+        shutdown(listener, SHUT_RDWR);
+    }
+    server.join();
+    close(listener);
+    if (ok && Ref.rectangles != capture.TotalRectangles()) {
+        error = "libvncclient stopped after " + std::to_string(Ref.rectangles) + " of " +
+                std::to_string(capture.TotalRectangles()) + " rectangles";
+        ok = false;
+    }
+    if (ok && picture) *picture = Ref.picture;
+    return ok;
+}
+
+double InflateReplay(const Capture& capture, uint32_t* check) {
+    z_stream z{};
+    inflateInit(&z);
+    Bytes out;
+    uint32_t sum = 0;
+    const auto start = Clock::now();
+    for (const ZlibPiece& p : capture.zlibPieces) {
+        if (out.size() < p.pixels) out.resize(p.pixels);
+        z.next_in = const_cast<Bytef*>(capture.stream.data() + p.offset);
+        z.avail_in = p.length;
+        z.next_out = out.data();
+        z.avail_out = p.pixels;
+        inflate(&z, Z_SYNC_FLUSH);
+        sum += p.pixels - z.avail_out + (p.pixels ? out[0] : 0);
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    inflateEnd(&z);
+    if (check) *check = sum;
+    return seconds;
+}
