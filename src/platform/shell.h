@@ -59,7 +59,8 @@ struct MenuBarResource {
     std::vector<MenuItem> items;
 };
 void RegisterMenuBarResource(const MenuBarResource& resource);
-// A bitmap resource: count images of 16 x 16, side by side, 0x00BBGGRR pixels, top row first.
+// A bitmap resource: count images of 16 x 16, side by side, 0x00BBGGRR pixels, top row first;
+// pure magenta (0x00FF00FF) is transparent.
 void RegisterBitmapResource(uint32_t id, int32_t width, int32_t height, std::vector<uint32_t> pixels);
 bool CreateMenuBar(MenuBarInfo& info);
 bool MenuBarAddBitmap(Hwnd menuBar, uint32_t bitmapResource, int32_t imageCount);

@@ -50,9 +50,12 @@ struct Message {
 bool RegisterWindowClass(const WindowClass& cls);
 bool UnregisterWindowClass(const std::u16string& name);
 
-// Creates a window; sends WM_CREATE before returning (a WM_CREATE result of -1 destroys it and
-// yields nullptr). Position and size in screen pixels for top-level windows, in the parent's
-// client coordinates for children; CW_USEDEFAULT for x or width gives the whole screen.
+// Creates a window; sends WM_CREATE (lParam = createParam) before returning (a WM_CREATE result
+// of -1 destroys it and yields nullptr). Position and size in screen pixels for top-level
+// windows, in the parent's client coordinates for children; CW_USEDEFAULT for x or width gives
+// the whole screen, less the taskbar strip when the taskbar is at the top (a child: the
+// parent's client area). Windows have no frame: the client area is the whole window. A visible
+// top-level window takes the focus; WS_POPUP top-level windows stay above ordinary ones.
 Hwnd CreateWin(const std::u16string& className, const std::u16string& title, uint32_t style, int32_t x,
                int32_t y, int32_t width, int32_t height, Hwnd parent, int32_t id, void* createParam = nullptr);
 // Sends WM_DESTROY to the children first, then to the window itself, and frees them.
