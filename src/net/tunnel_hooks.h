@@ -1,5 +1,5 @@
-// The entries of the SSH tunnel that the network side calls. The SSH layer defines them; until
-// it is linked in, tunnel_hooks.cpp supplies weak stand-ins that do nothing.
+// The entries of the SSH tunnel that the network side and session control call; the SSH layer
+// (src/ssh) defines them.
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,7 @@
 
 #include "net_test_support.h"
 #include "platform/system.h"
+#include "ssh/tunnel_state.h"
 
 namespace {
 
@@ -209,6 +210,21 @@ TEST_F(SessionControl, TunnelledSessionConnectsToTheSshServer) {
     EXPECT_STREQ(SessionState.Host, "gate.example");
     EXPECT_EQ(SessionState.Port, 2222);
     EXPECT_NE(out.find("SSH to gate.example\nVNC Server inner:5902\n"), std::string::npos) << out;
+}
+
+TEST_F(SessionControl, TunnelTargetAndAFreshIdentificationEverySession) {
+    Config.Ssh2 = 1;
+    plat::CopyToField(Config.Ssh2Host, kSsh2HostCapacity, u"gate.example");
+    StartSession("inner:5902");
+    EXPECT_STREQ(SshTunnel.TargetHost, "inner");
+    EXPECT_EQ(SshTunnel.TargetPort, 5902);
+    EXPECT_EQ(SessionState.Port, 22); // the "ssh2_port" default
+    SshTunnel.IdentificationDone = 1; // the first session's exchange
+    ASSERT_EQ(CloseConnection(), -1);
+    SessionState.Active.store(0);
+    StartSession("inner");
+    EXPECT_EQ(SshTunnel.IdentificationDone, 0);
+    EXPECT_EQ(SshTunnel.TargetPort, 5900);
 }
 
 TEST_F(SessionControl, StartWhileActiveKeepsTheOldConnection) {
