@@ -1,0 +1,33 @@
+// Message number to handler; every other message (DISCONNECT, IGNORE, DEBUG, banners, global and
+// channel requests, window adjustments, EOF ...) is ignored and nothing is sent in reply.
+#include "ssh/dispatch.h"
+
+#include "ssh/channel.h"
+#include "ssh/key_exchange.h"
+#include "ssh/sign_on.h"
+#include "ssh/tunnel_state.h"
+
+const SshHandlerRow SshDispatchTable[] = {
+    {6, HandleServiceAccept, 1},            // SSH_MSG_SERVICE_ACCEPT
+    {20, SendKexInit, 0},                   // SSH_MSG_KEXINIT
+    {21, HandleNewKeys, 0},                 // SSH_MSG_NEWKEYS
+    {31, HandleKexDhReply, 0},              // SSH_MSG_KEXDH_REPLY
+    {51, HandleUserAuthFailure, 1},         // SSH_MSG_USERAUTH_FAILURE
+    {52, HandleUserAuthSuccess, 1},         // SSH_MSG_USERAUTH_SUCCESS
+    {60, HandlePasswordChangeRequest, 1},   // SSH_MSG_USERAUTH_PASSWD_CHANGEREQ
+    {91, HandleChannelOpenConfirmation, 1}, // SSH_MSG_CHANNEL_OPEN_CONFIRMATION
+    {94, HandleChannelData, 1},             // SSH_MSG_CHANNEL_DATA
+    {95, HandleChannelExtendedData, 1},     // SSH_MSG_CHANNEL_EXTENDED_DATA
+    {97, HandleChannelClose, 1},            // SSH_MSG_CHANNEL_CLOSE
+    {100, HandleChannelFailure, 1},         // SSH_MSG_CHANNEL_FAILURE
+    {0, nullptr, 0},
+};
+
+void DispatchIncoming(uint8_t messageNumber) {
+    for (const SshHandlerRow* row = SshDispatchTable; row->handler; ++row) {
+        if (row->number != messageNumber) continue;
+        if (row->keysRequired && !TunnelKeysInForce()) return;
+        row->handler();
+        return;
+    }
+}

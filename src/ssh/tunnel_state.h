@@ -1,0 +1,90 @@
+// The one SSH tunnel of the process: its transport, key-exchange and channel fields in one
+// record, and the points where a tunnel starts and ends. User-interface thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "crypto/bignum.h"
+#include "crypto/sha1.h"
+#include "crypto/triple_des.h"
+#include "ssh/data_types.h"
+#include "ssh/mac.h"
+
+// Packet buffers. The cipher works on whole 8-byte blocks, so each buffer has a block of slack
+// behind its 65,536 bytes.
+constexpr int32_t kSshBufferSize = 65536;
+constexpr int32_t kSshBufferSlack = 8;
+constexpr int32_t kReassemblyLimit = 65535;     // bytes the reassembly buffer takes at most
+constexpr int32_t kPacketLengthLimit = 65535;   // packet_length above it: the buffer is emptied
+constexpr int32_t kPacketLengthAbandon = 65531; // packet_length from it on: the tunnel is given up
+constexpr int32_t kSshBlockSize = 8;
+constexpr int32_t kPayloadStart = 5;           // packet_length (4), padding_length (1)
+constexpr int32_t kFieldStart = 6;             // after the message number
+constexpr int32_t kMaxOutgoingPayload = 65500; // message number included
+
+// The channel's fixed values.
+constexpr uint32_t kClientChannel = 27;
+constexpr int32_t kChannelWindow = 8000;
+constexpr int32_t kChannelMaxPacket = 4000; // also the window level below which more is granted
+constexpr uint32_t kOriginatorPort = 5959;
+constexpr int32_t kTargetHostCapacity = 254; // 253 bytes and the terminator
+// RFB bytes held back while a key exchange runs (whole messages; what does not fit is dropped).
+constexpr int32_t kHeldDataCapacity = 16384;
+
+struct SshTunnelRecord {
+    // Transport.
+    int32_t IdentificationDone = 0;
+    uint8_t Reassembly[kSshBufferSize + kSshBufferSlack] = {};
+    int32_t BufferedCount = 0;
+    int32_t FirstBlockDecrypted = 0;
+    uint8_t Incoming[kSshBufferSize + kSshBufferSlack] = {}; // packet_length through MAC
+    int32_t IncomingTotal = 0;                               // packet_length + 4
+    uint8_t IncomingNumber = 0;
+    SshCursor Read; // over the incoming payload, from 6
+    uint8_t Outgoing[kSshBufferSize + kSshBufferSlack] = {};
+    int32_t OutgoingPayloadLength = 0;
+    uint8_t OutgoingNumber = 0;
+    uint32_t SendSequence = 0;
+    uint32_t ReceiveSequence = 0;
+    const SshCipher* Protection = nullptr; // none: clear packets without MAC
+    const SshMac* SendMac = nullptr;
+    const SshMac* ReceiveMac = nullptr;
+    int32_t Abandoned = 0;
+    uint32_t Generation = 0; // changes whenever a tunnel starts or ends
+
+    // Key exchange.
+    Sha1Context HashPrefix = {};  // string V_C, string V_S; copied by every exchange
+    Sha1Context HashContext = {}; // the running exchange's hash
+    uint8_t ExchangeHash[Sha1DigestLength] = {};
+    uint8_t SessionIdentifier[Sha1DigestLength] = {};
+    int32_t FirstExchangePending = 0;
+    int32_t ClientNewKeysSent = 0;
+    int32_t ExchangeRunning = 0; // from the client's KEXINIT to the server's NEWKEYS
+    BigNum P = nullptr, G = nullptr, Q = nullptr;
+    BigNum X = nullptr; // secret exponent
+    BigNum E = nullptr;
+    BigNum K = nullptr; // shared secret, until the keys are derived
+    uint8_t KeyMaterial[2 * Sha1DigestLength] = {};
+
+    // Channel.
+    char TargetHost[kTargetHostCapacity] = {};
+    int32_t TargetPort = 0;
+    int32_t ChannelOpen = 0;
+    uint32_t ServerChannel = 0;
+    int32_t LocalWindow = 0; // signed: an overrunning server drives it below zero
+    uint8_t HeldData[kHeldDataCapacity] = {};
+    int32_t HeldCount = 0;
+};
+
+extern SshTunnelRecord SshTunnel;
+
+// True once the first key exchange has installed keys: the server is authenticated, and only
+// then are sign-on and channel messages acted on.
+bool TunnelKeysInForce();
+
+// Releases the exchange's numbers (wiping them).
+void ReleaseExchangeNumbers();
+// Ends the tunnel's secrets: cipher states, MAC keys, exchange numbers, key material, held data
+// and the sign-on buffers are wiped. Called when a tunnel is abandoned or a session starts; the
+// session side may call it when the connection closes.
+void EndTunnel();
