@@ -242,3 +242,9 @@ void StopSdl() {
 }
 
 } // namespace plat::detail
+
+// Leak checking (sanitizer builds): the D-Bus connection SDL opens for the desktop is never
+// closed by SDL_Quit; it is the system library's, not ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}

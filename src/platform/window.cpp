@@ -12,7 +12,14 @@ namespace {
 std::vector<WindowClass> Classes;
 std::vector<Window*> TopLevels; // creation / raise order, bottom first
 std::unordered_set<const Window*> Alive;
-std::deque<Window*> Graveyard; // freed late so that stale handles do not meet a new window at once
+// Destroyed windows are freed late, so that a stale handle does not meet a new window at once.
+struct Graves {
+    std::deque<Window*> windows;
+    ~Graves() {
+        for (Window* w : windows) delete w;
+    }
+};
+Graves Graveyard;
 Window* Focus = nullptr;
 constexpr size_t kGraveyardSize = 256;
 
@@ -55,10 +62,10 @@ void Release(Window* w) {
     detail::ForgetWindowInput(w);
     if (Focus == w) Focus = nullptr;
     Alive.erase(w);
-    Graveyard.push_back(w);
-    while (Graveyard.size() > kGraveyardSize) {
-        delete Graveyard.front();
-        Graveyard.pop_front();
+    Graveyard.windows.push_back(w);
+    while (Graveyard.windows.size() > kGraveyardSize) {
+        delete Graveyard.windows.front();
+        Graveyard.windows.pop_front();
     }
 }
 
