@@ -14,7 +14,7 @@ namespace plat {
 namespace {
 
 constexpr int32_t kImageSize = 16;
-constexpr int32_t kToolWidth = 26;
+constexpr int32_t kToolWidth = 22; // eight buttons and "File" fit a 240-pixel screen
 constexpr uint32_t kTransparent = 0x00FF00FF;
 constexpr const char16_t* kClassName = u"MenuBar";
 
