@@ -21,10 +21,6 @@ constexpr const char* kSshHost = "127.0.0.1";
 constexpr int32_t kSshPort = 2222;
 constexpr uint32_t kServerChannel = 0x01020304;
 
-// The network side links weak stand-ins for the tunnel's entries; the SSH layer's own objects
-// replace them only when something pulls them into the program, so this does.
-[[maybe_unused]] inline void (*const kLinkPacketLayer)() = ProcessBufferedPackets;
-
 // What the stand-in user answers to the host-key question, and the boxes shown.
 inline int32_t HostKeyAnswer = 1; // IDOK
 inline std::vector<std::u16string> BoxesShown;
