@@ -159,6 +159,7 @@ bool ScanMessages(Capture& cap, size_t at, size_t* complete, std::vector<std::pa
             int32_t rects[EncCount] = {};
             uint64_t pixels[EncCount] = {};
             std::vector<ZlibPiece> zlib;
+            std::vector<Capture::RectEnd> ends;
             bool whole = true;
             for (uint16_t i = 0; i < n && whole; ++i) {
                 if (!r.Has(12)) {
@@ -182,10 +183,12 @@ bool ScanMessages(Capture& cap, size_t at, size_t* complete, std::vector<std::pa
                 r.at += length;
                 rects[index]++;
                 pixels[index] += uint64_t(w) * hh;
+                ends.push_back({r.at, uint32_t(w) * hh});
             }
             if (!whole) break;
             for (int e = 0; e < EncCount; ++e) cap.rectangles[e] += rects[e], cap.pixels[e] += pixels[e];
             cap.zlibPieces.insert(cap.zlibPieces.end(), zlib.begin(), zlib.end());
+            cap.rectangleEnds.insert(cap.rectangleEnds.end(), ends.begin(), ends.end());
             cap.updates++;
             c.at = r.at;
         } else if (type == 1) {
@@ -235,12 +238,31 @@ uint64_t Capture::TotalPixels() const {
     return n;
 }
 
+// Stream bytes that had reached a file of the given size (whole records only).
+size_t StreamBytesAt(const Capture& cap, size_t fileSize) {
+    size_t bytes = 0;
+    for (size_t i = 0; i < cap.chunks.size() && i < cap.chunkFileEnds.size(); ++i) {
+        if (cap.chunkFileEnds[i] > fileSize) break;
+        bytes += cap.chunks[i].size();
+    }
+    return bytes;
+}
+
+uint64_t PixelsBetween(const Capture& cap, size_t firstSize, size_t lastSize) {
+    const size_t from = StreamBytesAt(cap, firstSize), to = StreamBytesAt(cap, lastSize);
+    uint64_t n = 0;
+    for (const Capture::RectEnd& r : cap.rectangleEnds)
+        if (r.end > from && r.end <= to) n += r.pixels;
+    return n;
+}
+
 const char* EncodingName(int32_t e) {
     static const char* const names[EncCount] = {"Raw", "CopyRect", "Hextile", "Zlib", "ZRLE"};
     return e >= 0 && e < EncCount ? names[e] : "?";
 }
 
-bool ReadRecording(const std::string& path, std::vector<std::vector<Bytes>>& sessions, std::string& error) {
+bool ReadRecording(const std::string& path, std::vector<std::vector<Bytes>>& sessions, std::string& error,
+                   std::vector<size_t>* fileEnds) {
     Bytes file;
     if (!ReadWhole(path, file)) return error = "cannot read " + path, false;
     if (file.size() < size_t(kRecordMagicSize) ||
@@ -253,10 +275,12 @@ bool ReadRecording(const std::string& path, std::vector<std::vector<Bytes>>& ses
         const uint32_t n = U32(&file[at]);
         at += 4;
         if (n > file.size() - at) return error = path + ": record cut short", false;
-        if (n == 0)
+        if (n == 0) {
             sessions.emplace_back();
-        else
+        } else {
             sessions.back().emplace_back(file.begin() + long(at), file.begin() + long(at + n));
+            if (fileEnds && sessions.size() == 1) fileEnds->push_back(at + n);
+        }
         at += n;
     }
     return true;
@@ -264,7 +288,7 @@ bool ReadRecording(const std::string& path, std::vector<std::vector<Bytes>>& ses
 
 bool LoadCapture(const std::string& path, Capture& cap, std::string& error) {
     std::vector<std::vector<Bytes>> sessions;
-    if (!ReadRecording(path, sessions, error)) return false;
+    if (!ReadRecording(path, sessions, error, &cap.chunkFileEnds)) return false;
     cap.chunks = sessions.front();
     for (const Bytes& c : cap.chunks) cap.stream.insert(cap.stream.end(), c.begin(), c.end());
     size_t at = 0, complete = 0;

@@ -32,6 +32,12 @@ struct Capture {
     int32_t rectangles[EncCount] = {};
     uint64_t pixels[EncCount] = {};
     std::vector<ZlibPiece> zlibPieces;
+    std::vector<size_t> chunkFileEnds; // file offset just past each chunk's record
+    struct RectEnd {
+        size_t end; // stream offset just past the rectangle's data
+        uint32_t pixels;
+    };
+    std::vector<RectEnd> rectangleEnds;
 
     int32_t TotalRectangles() const;
     uint64_t TotalPixels() const;
@@ -41,7 +47,13 @@ struct Capture {
 // recording, or its stream holds something the scan does not follow.
 bool LoadCapture(const std::string& path, Capture& capture, std::string& error);
 
-// The recording's chunks, per session (a length-0 record starts the next one).
-bool ReadRecording(const std::string& path, std::vector<std::vector<Bytes>>& sessions, std::string& error);
+// The recording's chunks, per session (a length-0 record starts the next one); fileEnds, when
+// given, gets the file offset just past each chunk of the first session.
+bool ReadRecording(const std::string& path, std::vector<std::vector<Bytes>>& sessions, std::string& error,
+                   std::vector<size_t>* fileEnds = nullptr);
+
+// Pixels of the rectangles that were complete in the file when it was firstSize bytes long and
+// later, by the time it was lastSize bytes long (sizes as a writer saw them during the session).
+uint64_t PixelsBetween(const Capture& capture, size_t firstSize, size_t lastSize);
 
 const char* EncodingName(int32_t e);

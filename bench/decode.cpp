@@ -8,6 +8,8 @@
 //
 //   decode [--runs N] [--only LINE] [WORKLOAD_DIR]   the figures
 //   decode --scan FILE                               what a recording holds (no timing)
+//   decode --scan FILE --between SIZE1 SIZE2         pixels of the rectangles that reached the
+//                                                    file while it grew from SIZE1 to SIZE2 bytes
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -134,12 +136,16 @@ void RunFigure(const Figure& f, const std::string& dir) {
     fflush(stdout);
 }
 
-int Scan(const char* path) {
+int Scan(const char* path, long long firstSize, long long lastSize) {
     Capture cap;
     std::string error;
     if (!LoadCapture(path, cap, error)) {
         fprintf(stderr, "decode: %s\n", error.c_str());
         return 1;
+    }
+    if (firstSize >= 0) {
+        printf("pixels %llu\n", (unsigned long long)PixelsBetween(cap, size_t(firstSize), size_t(lastSize)));
+        return 0;
     }
     printf(
         "framebuffer %ux%u\nchunks %zu\nbytes %zu\nupdates %d\ncolour-maps %d\nrectangles %d\npixels %llu\n",
@@ -158,7 +164,11 @@ int main(int argc, char** argv) {
     std::string dir = CORVALE_SOURCE_DIR "/bench/workloads";
     const char* only = nullptr;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--scan") && i + 1 < argc) return Scan(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--scan") && i + 1 < argc) {
+            if (i + 4 < argc && !std::strcmp(argv[i + 2], "--between"))
+                return Scan(argv[i + 1], std::atoll(argv[i + 3]), std::atoll(argv[i + 4]));
+            return Scan(argv[i + 1], -1, -1);
+        }
         if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
             Runs = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--only") && i + 1 < argc)

@@ -8,13 +8,12 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include <bit>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 
-#include "platform/gdi.h"
+#include "palette24.h"
 #include "replay.h"
 
 namespace {
@@ -31,32 +30,16 @@ struct ReferenceState {
     int32_t rectangles = 0;
 } Ref;
 
-// One rectangle of the 8-bit framebuffer through the palette into the 24-bit picture: one
-// lookup per pixel, four pixels stored as three words (as our surface does it).
+// One rectangle of the 8-bit framebuffer through the palette into the 24-bit picture.
 void ConvertRect(rfbClient* client, int x, int y, int w, int h) {
     Ref.rectangles++;
     const int width = client->width, height = client->height;
     if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > width || y + h > height) return;
     const size_t row = size_t(3) * size_t(width);
-    for (int r = y; r < y + h; ++r) {
-        const uint8_t* in = client->frameBuffer + size_t(r) * size_t(width) + size_t(x);
-        uint8_t* out = Ref.picture.data() + size_t(height - 1 - r) * row + size_t(3) * size_t(x);
-        int i = 0;
-        if constexpr (std::endian::native == std::endian::little) {
-            for (; i + 4 <= w; i += 4, out += 12) {
-                const uint32_t a = Ref.bgr[in[i]], b = Ref.bgr[in[i + 1]];
-                const uint32_t c = Ref.bgr[in[i + 2]], d = Ref.bgr[in[i + 3]];
-                const uint32_t w0 = a | b << 24, w1 = b >> 8 | c << 16, w2 = c >> 16 | d << 8;
-                std::memcpy(out, &w0, 4);
-                std::memcpy(out + 4, &w1, 4);
-                std::memcpy(out + 8, &w2, 4);
-            }
-        }
-        for (; i < w; ++i, out += 3) {
-            const uint32_t v = Ref.bgr[in[i]];
-            out[0] = uint8_t(v), out[1] = uint8_t(v >> 8), out[2] = uint8_t(v >> 16);
-        }
-    }
+    for (int r = y; r < y + h; ++r)
+        ConvertIndexRow(client->frameBuffer + size_t(r) * size_t(width) + size_t(x),
+                        Ref.picture.data() + size_t(height - 1 - r) * row + size_t(3) * size_t(x), w,
+                        Ref.bgr);
 }
 
 rfbBool AllocateFramebuffer(rfbClient* client) {
@@ -108,8 +91,7 @@ bool ReferenceReplay(const Capture& capture, double& seconds, Bytes* picture, st
     Ref.capture = &capture;
     Ref.rectangles = 0;
     for (int i = 0; i < 256; ++i) {
-        const uint32_t p = capture.palette[i]; // 0x00BBGGRR
-        Ref.bgr[i] = (p >> 16 & 0xFF) | (p & 0xFF00) | (p & 0xFF) << 16;
+        Ref.bgr[i] = BgrEntry(capture.palette[i]);
     }
     uint16_t port = 0;
     int listener = Listen(port);
