@@ -199,7 +199,7 @@ void PeerTransport::Reset() {
     EVP_CIPHER_CTX_free(encrypt);
     EVP_CIPHER_CTX_free(decrypt);
     encrypt = decrypt = nullptr;
-    sending = receiving = false;
+    sending = receiving = armed = false;
     sendSequence = receiveSequence = 0;
     pending.clear();
     firstBlock.clear();
@@ -218,6 +218,11 @@ void PeerTransport::StartReceiving(const DirectionKeys& keys) {
     decrypt = TripleDes(keys, false);
     receiveMac = keys.mac;
     receiving = true;
+}
+
+void PeerTransport::ReceiveAfterNewKeys(const DirectionKeys& keys) {
+    armedKeys = keys;
+    armed = true;
 }
 
 Bytes PeerTransport::Packet(const Bytes& payload, int padding) {
@@ -276,6 +281,10 @@ std::vector<Bytes> PeerTransport::Take(const Bytes& stream) {
         if (padding < 4 || size_t(padding) + 1 >= length) good = false;
         payloads.emplace_back(plain.begin() + 5, plain.begin() + 5 + long(length - padding - 1));
         at += withMac;
+        if (armed && payloads.back() == Bytes{21}) {
+            armed = false;
+            StartReceiving(armedKeys);
+        }
     }
     pending.erase(pending.begin(), pending.begin() + long(at));
     return payloads;

@@ -68,6 +68,8 @@ class PeerTransport {
     void Reset();
     void StartSending(const DirectionKeys& keys);   // server to client
     void StartReceiving(const DirectionKeys& keys); // client to server
+    // Starts receiving with these keys right after the client's next NEWKEYS.
+    void ReceiveAfterNewKeys(const DirectionKeys& keys);
 
     uint32_t sendSequence = 0;
     uint32_t receiveSequence = 0;
@@ -80,6 +82,8 @@ class PeerTransport {
     Bytes pending; // client bytes not yet parsed (decrypted first block kept apart)
     Bytes firstBlock;
     bool good = true;
+    bool armed = false;
+    DirectionKeys armedKeys;
 };
 
 // The server's end of one key exchange.
