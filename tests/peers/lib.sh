@@ -61,7 +61,8 @@ start_xvfb() {
     if [ -e /tmp/.X11-unix/X$n ] && kill -0 $pid 2>/dev/null; then
       PEER_PIDS+=($pid)
       XDISPLAY=":$n"
-      DISPLAY=":$n" xsetroot -solid '#336699' 2>/dev/null
+      # A plain coloured root window (xsetroot's colour does not stick on Xvfb).
+      $CONVERT -size 64x64 xc:'#336699' "$PEER_TMP/root.png" && DISPLAY=":$n" display -window root "$PEER_TMP/root.png" >/dev/null 2>&1
       return 0
     fi
     kill $pid 2>/dev/null
