@@ -1,0 +1,3 @@
+# Fault: the server closes right after its version line: "Server has closed the session" as a message box and a status line.
+# No crash, no hang: fault_run.py checks the exit code, the time limit and the exact lines.
+exec /usr/bin/python3 "$(dirname "$0")/fault_run.py" handshake-close "$1"

@@ -1,0 +1,256 @@
+#!/usr/bin/python3
+"""Runs the viewer headless against one fault scenario and checks how it ends.
+
+usage: fault_run.py SCENARIO CORVALE
+
+Every scenario ends in the status lines and message boxes the viewer is meant to show, with exit
+code 0, within a time limit (never a crash or a hang). Servers are started here on 127.0.0.1 and
+stopped by their PID. The viewer's peak resident memory (VmHWM) is checked where a scenario asks
+for a bound.
+"""
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PY = "/usr/bin/python3"
+REG_KEY = "[HKEY_LOCAL_MACHINE\\Software\\BRELLIN\\QARV]"
+
+
+def free_port():
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+    s.close()
+    return port
+
+
+class Run:
+    def __init__(self, corvale):
+        self.corvale = corvale
+        self.tmp = tempfile.mkdtemp(prefix="corvale-fault.")
+        self.servers = []
+        self.server_log = os.path.join(self.tmp, "server.log")
+
+    def cleanup(self):
+        for p in self.servers:
+            if p.poll() is None:
+                p.terminate()
+        time.sleep(0.2)
+        for p in self.servers:
+            if p.poll() is None:
+                p.kill()
+            p.wait()
+        if not os.environ.get("KEEP_PEER_TMP"):
+            shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def start_server(self, script, *args):
+        port = free_port()
+        p = subprocess.Popen([PY, os.path.join(HERE, script), str(port), *args, self.server_log],
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                             start_new_session=True)
+        self.servers.append(p)
+        line = p.stdout.readline()
+        if "ready" not in line:
+            fail("%s did not start: %r" % (script, line))
+        return port
+
+    def viewer(self, address, script_lines, registry_lines=(), limit=60, memory_limit_mb=None):
+        reg = os.path.join(self.tmp, "reg")
+        with open(reg, "w") as f:
+            f.write(REG_KEY + "\n" + "".join(line + "\n" for line in registry_lines))
+        script = os.path.join(self.tmp, "s.txt")
+        with open(script, "w") as f:
+            f.write("".join(line + "\n" for line in script_lines))
+        err_path = os.path.join(self.tmp, "err.txt")
+        args = [self.corvale, "--headless", "--config", reg, "--status-to-stderr", "--script", script]
+        if address:
+            args.append(address)
+        start = time.time()
+        with open(err_path, "w") as err:
+            p = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=err, start_new_session=True)
+            peak_kb = 0
+            while p.poll() is None and time.time() - start < limit:
+                peak_kb = max(peak_kb, peak_rss_kb(p.pid))
+                time.sleep(0.05)
+            hung = p.poll() is None
+            if hung:
+                p.kill()
+            code = p.wait()
+        with open(err_path) as f:
+            self.stderr = f.read()
+        sys.stderr.write(self.stderr)
+        self.elapsed = time.time() - start
+        if hung:
+            fail("the viewer did not end within %d s" % limit)
+        if code != 0:
+            fail("viewer exit code %d" % code)
+        if memory_limit_mb is not None:
+            sys.stderr.write("peak resident memory: %d MB\n" % (peak_kb // 1024))
+            if peak_kb == 0:
+                fail("no memory figure read")
+            if peak_kb > memory_limit_mb * 1024:
+                fail("peak resident memory %d MB above %d MB" % (peak_kb // 1024, memory_limit_mb))
+        return self.stderr
+
+    def server_events(self):
+        try:
+            with open(self.server_log) as f:
+                return f.read()
+        except OSError:
+            return ""
+
+
+def peak_rss_kb(pid):
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def fail(text):
+    sys.stderr.write("FAIL: %s\n" % text)
+    raise SystemExit(1)
+
+
+def expect_in_order(text, lines):
+    """Each expected line must appear, after the previous one."""
+    got = text.splitlines()
+    at = 0
+    for want in lines:
+        while at < len(got) and got[at] != want:
+            at += 1
+        if at == len(got):
+            fail("missing, or out of order: %r" % want)
+        at += 1
+
+
+def expect_absent(text, pieces):
+    for piece in pieces:
+        if piece in text:
+            fail("unexpected: %r" % piece)
+
+
+CLOSED = ['message box "Warning": Server has closed the session', "Server has closed the session"]
+NO_CONNECTION = ['message box "Warning": Could not create a connection', "Could not create a connection"]
+NEVER = ['message box "Error"', "Server data exceeds the receive buffer"]
+
+
+def refused(r):
+    port = free_port()  # nobody listens there
+    out = r.viewer("127.0.0.1:%d" % port, ['wait-status "Could not create a connection" 20', "quit"])
+    expect_in_order(out, ["Connects to 127.0.0.1:%d" % port] + NO_CONNECTION)
+    expect_absent(out, ["TCP session established"])
+
+
+def unresolvable(r):
+    out = r.viewer("no-such-host.invalid:5900", ['wait-status "Could not create a connection" 40', "quit"])
+    expect_in_order(out, ["Connects to no-such-host.invalid:5900"] + NO_CONNECTION)
+    expect_absent(out, ["TCP session established"])
+
+
+def handshake_close(r):
+    port = r.start_server("fault_server.py", "handshake-close")
+    out = r.viewer("127.0.0.1:%d" % port, ['wait-status "TCP session established" 20',
+                                           'wait-status "Server has closed the session" 20', "quit"])
+    expect_in_order(out, ["TCP session established"] + CLOSED)
+    expect_absent(out, NEVER)
+
+
+def rect_close(r):
+    port = r.start_server("fault_server.py", "rect-close")
+    out = r.viewer("127.0.0.1:%d" % port, ['wait-status "TCP session established" 20',
+                                           'wait-status "Server has closed the session" 20',
+                                           "wait-ms 500", "quit"])
+    expect_in_order(out, ["TCP session established"] + CLOSED)
+    expect_absent(out, NEVER)
+    if "middle of a rectangle" not in r.server_events():
+        fail("the server did not get as far as the rectangle: " + r.server_events())
+
+
+def stall(r):
+    port = r.start_server("fault_server.py", "stall")
+    # The server goes silent after one update; the user can still disconnect and quit.
+    out = r.viewer("127.0.0.1:%d" % port, ['wait-status "TCP session established" 20', "wait-updates 1 20",
+                                           "wait-ms 2000", 'answer "Warning" press OK', "command 40163",
+                                           "wait-ms 1000", "quit"], limit=40)
+    expect_in_order(out, ["TCP session established",
+                          'message box "Warning": Do you really want to close the session.'])
+    expect_absent(out, NEVER + ["Server has closed the session"])
+    deadline = time.time() + 5
+    while "client closed" not in r.server_events() and time.time() < deadline:
+        time.sleep(0.1)
+    if "client closed" not in r.server_events():
+        fail("the viewer did not close the connection: " + r.server_events())
+
+
+def flood(r):
+    port = r.start_server("fault_server.py", "flood")
+    out = r.viewer("127.0.0.1:%d" % port, ['wait-status "TCP session established" 20', "wait-updates 1 120",
+                                           "quit"], limit=150, memory_limit_mb=400)
+    expect_in_order(out, ["TCP session established"])
+    expect_absent(out, NEVER + ["Server has closed the session"])
+    if "flood sent" not in r.server_events():
+        fail("the server could not send all of its flood: " + r.server_events())
+
+
+def huge(r):
+    port = r.start_server("fault_server.py", "huge")
+    fb = os.path.join(r.tmp, "fb.png")
+    out = r.viewer("127.0.0.1:%d" % port, ['wait-status "TCP session established" 20', "wait-updates 2 60",
+                                           "snapshot framebuffer " + fb, "quit"],
+                   limit=90, memory_limit_mb=600)
+    expect_in_order(out, ["TCP session established"])
+    expect_absent(out, NEVER + ["Server has closed the session"])
+    if "resizes sent" not in r.server_events():
+        fail("the server could not send its resizes: " + r.server_events())
+
+
+def ssh_kex_close(r):
+    port = r.start_server("fault_ssh_server.py", "kex-close")
+    registry = ['"ssh2"=dword:00000001', '"ssh2host"="127.0.0.1"', '"ssh2_port"=dword:%08x' % port,
+                '"ssh2user"="vnctest"', '"ssh2password"="vncpass123"']
+    out = r.viewer("127.0.0.1:5900", ['wait-status "SSH: Send client version" 20',
+                                      'wait-status "Server has closed the session" 20', "quit"],
+                   registry_lines=registry)
+    expect_in_order(out, ["SSH to 127.0.0.1", "VNC Server 127.0.0.1:5900", "TCP session established",
+                          "SSH: Send client version"] + CLOSED)
+    expect_absent(out, NEVER)
+    if "closing in the key exchange" not in r.server_events():
+        fail("the server did not get as far as the key exchange: " + r.server_events())
+
+
+SCENARIOS = {
+    "refused": refused,
+    "unresolvable": unresolvable,
+    "handshake-close": handshake_close,
+    "rect-close": rect_close,
+    "stall": stall,
+    "flood": flood,
+    "huge": huge,
+    "ssh-kex-close": ssh_kex_close,
+}
+
+
+def main():
+    scenario, corvale = sys.argv[1], sys.argv[2]
+    r = Run(corvale)
+    try:
+        SCENARIOS[scenario](r)
+    finally:
+        r.cleanup()
+    print("PASS (%s, %.1f s)" % (scenario, r.elapsed))
+
+
+if __name__ == "__main__":
+    signal.signal(signal.SIGTERM, lambda *a: sys.exit(1))
+    main()
