@@ -6,6 +6,7 @@
 // (the buffer is full and the rectangle is still incomplete) has its whole tiles consumed as
 // they are decoded.
 #include <algorithm>
+#include <cstring>
 
 #include "rfb/decoder.h"
 #include "rfb/server_messages.h"
@@ -28,6 +29,45 @@ struct Tile {
     int32_t x, y, w, h;
 };
 
+// Subrectangles from which on a tile is painted in a tile buffer and drawn with one PutPixels
+// instead of a fill per subrectangle (text tiles carry dozens of one-pixel subrectangles).
+constexpr int32_t kBufferedSubrects = 4;
+
+// A tile with subrectangles that is wholly in the buffer and whose subrectangles all lie inside
+// it: painted into a tile buffer (background, then the subrectangles in order) and drawn at
+// once, the same picture as fill by fill. Returns the bytes used, or 0 when the tile is not
+// such a tile (it is then drawn fill by fill, which also handles the incomplete and wrong cases).
+int32_t DrawBufferedTile(const uint8_t* p, int32_t available, const Tile& t, uint8_t& background,
+                         uint8_t& foreground) {
+    const uint8_t subencoding = p[0];
+    int32_t used = 1;
+    const int32_t header =
+        1 + (subencoding & kBackgroundSpecified ? 1 : 0) + (subencoding & kForegroundSpecified ? 1 : 0);
+    if (header + 1 > available) return 0;
+    uint8_t bg = background, fg = foreground;
+    if (subencoding & kBackgroundSpecified) bg = p[used++];
+    if (subencoding & kForegroundSpecified) fg = p[used++];
+    const int32_t count = p[used++];
+    const bool coloured = subencoding & kSubrectsColoured;
+    const int32_t each = coloured ? 3 : 2;
+    if (count < kBufferedSubrects || each * count > 256 || each * count > available - used) return 0;
+    for (int32_t i = 0, at = used + (coloured ? 1 : 0); i < count; ++i, at += each) {
+        const uint8_t xy = p[at], wh = p[at + 1];
+        if ((xy >> 4) + (wh >> 4) + 1 > t.w || (xy & 15) + (wh & 15) + 1 > t.h) return 0;
+    }
+    uint8_t pixels[256];
+    std::memset(pixels, bg, size_t(t.w) * size_t(t.h));
+    for (int32_t i = 0; i < count; ++i) {
+        if (coloured) fg = p[used++];
+        const uint8_t xy = p[used++], wh = p[used++];
+        const int32_t sx = xy >> 4, sy = xy & 15, sw = (wh >> 4) + 1, sh = (wh & 15) + 1;
+        for (int32_t r = sy; r < sy + sh; ++r) std::memset(pixels + r * t.w + sx, fg, size_t(sw));
+    }
+    PutPixels(t.x, t.y, t.w, t.h, pixels);
+    background = bg, foreground = fg;
+    return used;
+}
+
 // One tile at p: bytes used, kIncomplete or kWrong. Draws as it goes; background and
 // foreground carry the colours from tile to tile.
 int32_t DecodeTile(const uint8_t* p, int32_t available, const Tile& t, uint8_t& background,
@@ -40,6 +80,10 @@ int32_t DecodeTile(const uint8_t* p, int32_t available, const Tile& t, uint8_t& 
         if (size > available - used) return kIncomplete;
         PutPixels(t.x, t.y, t.w, t.h, p + used);
         return used + size;
+    }
+    if (subencoding & kAnySubrects) {
+        const int32_t buffered = DrawBufferedTile(p, available, t, background, foreground);
+        if (buffered > 0) return buffered;
     }
     if (subencoding & kBackgroundSpecified) {
         if (available - used < 1) return kIncomplete;
