@@ -15,6 +15,9 @@ bool EnsureInflateStream() {
     if (InflateStreamReady) return true;
     std::memset(&InflateStream, 0, sizeof InflateStream);
     if (inflateInit(&InflateStream) != Z_OK) return false;
+    // A session's stream never ends, so the Adler-32 value in its trailer is never reached:
+    // computing it over every inflated byte would be wasted work.
+    inflateValidate(&InflateStream, 0);
     InflateStreamReady = true;
     return true;
 }
