@@ -1,0 +1,185 @@
+// The direct-tcpip channel: CHANNEL_OPEN, data both ways between the server and the RFB machine,
+// the window arithmetic (with a server that overruns it), closing.
+#include <gtest/gtest.h>
+
+#include "net/send.h"
+#include "ssh/channel.h"
+#include "tunnel_fixture.h"
+
+using namespace sshtest;
+
+namespace {
+
+struct ChannelTest : TunnelTest {
+    static Bytes Adjust(uint32_t bytes) { return Cat({{93}, U32(kServerChannel), U32(bytes)}); }
+    // Data of n bytes from the server; what the client sent in answer.
+    std::vector<Bytes> Data(size_t n, uint8_t type = 0) {
+        Bytes data(n, 0x20);
+        Feed(server.Packet(type ? Cat({{95}, U32(27), U32(type), Str(data)}) : ChannelData(data)));
+        return Sent();
+    }
+};
+
+Bytes OpenRequest(const std::string& host, uint32_t port, const std::string& originator) {
+    return Cat({{90},
+                Str("direct-tcpip"),
+                U32(27),
+                U32(8000),
+                U32(4000),
+                Str(host),
+                U32(port),
+                Str(originator),
+                U32(5959)});
+}
+
+} // namespace
+
+TEST_F(ChannelTest, OpenNamesTheTargetAndTheOriginator) {
+    Connect();
+    Feed(server.Packet(Cat({{6}, Str("ssh-userauth")})));
+    Sent();
+    Feed(server.Packet({52}));
+    char originator[40];
+    OriginatorAddress(originator, sizeof originator);
+    EXPECT_NE(std::string(originator), "");
+    EXPECT_EQ(Sent(), std::vector<Bytes>{OpenRequest("10.1.2.3", 5901, originator)});
+    EXPECT_EQ(SshTunnel.ChannelOpen, 0); // until the server confirms
+}
+
+TEST_F(ChannelTest, TargetHostOf254BytesOrMoreIsSentEmpty) {
+    const std::string fits(253, 'h'), tooLong(254, 'h');
+    SetTunnelTarget(fits.c_str(), 5900);
+    EXPECT_EQ(std::string(SshTunnel.TargetHost), fits);
+    SetTunnelTarget(tooLong.c_str(), 5900);
+    EXPECT_EQ(std::string(SshTunnel.TargetHost), "");
+    EXPECT_EQ(SshTunnel.TargetPort, 5900);
+}
+
+TEST_F(ChannelTest, ServerDataGoesToTheRfbMachineAndItsAnswerComesBack) {
+    OpenChannel();
+    RfbSession.State = RfbState::AwaitVersion;
+    Feed(server.Packet(ChannelData(Text("RFB 003.008\n"))));
+    // The RFB machine answers through SendToServer, which wraps it for the server's channel.
+    EXPECT_EQ(Sent(), std::vector<Bytes>{Cat({{94}, U32(kServerChannel), Str("RFB 003.008\n")})});
+    EXPECT_EQ(RfbSession.State, RfbState::AwaitSecurity);
+}
+
+TEST_F(ChannelTest, ServerChannelNumberIsUsedAsItIs) {
+    Connect();
+    Feed(server.Packet(Cat({{6}, Str("ssh-userauth")})));
+    Feed(server.Packet({52}));
+    Sent();
+    Feed(server.Packet(Cat({{91}, U32(27), U32(0xFFFFFFFFu), U32(0), U32(0)})));
+    const Bytes b = Text("x");
+    SendChannelData(b.data(), 1);
+    EXPECT_EQ(Sent(), std::vector<Bytes>{Cat({{94}, U32(0xFFFFFFFFu), Str(b)})});
+}
+
+TEST_F(ChannelTest, WindowArithmetic) {
+    OpenChannel();
+    EXPECT_EQ(Data(4100), std::vector<Bytes>{Adjust(4100)}); // 3900 left: back to 8000
+    EXPECT_EQ(SshTunnel.LocalWindow, 8000);
+    EXPECT_TRUE(Data(4000).empty()); // exactly 4000 left
+    EXPECT_EQ(SshTunnel.LocalWindow, 4000);
+    EXPECT_EQ(Data(1), std::vector<Bytes>{Adjust(4001)});
+    EXPECT_EQ(SshTunnel.LocalWindow, 8000);
+}
+
+TEST_F(ChannelTest, ExtendedDataCountsLikeData) {
+    OpenChannel();
+    EXPECT_TRUE(Data(3000, 1).empty());
+    EXPECT_EQ(Data(1500, 2), std::vector<Bytes>{Adjust(4500)});
+    EXPECT_EQ(RfbSession.FillCount, 4500);
+}
+
+TEST_F(ChannelTest, OverrunningServerIsGrantedTheWindowAgain) {
+    OpenChannel();
+    // 9000 bytes against a window of 8000: the server is taken to have sent them all.
+    EXPECT_EQ(Data(9000), std::vector<Bytes>{Adjust(9000)});
+    EXPECT_EQ(SshTunnel.LocalWindow, 8000);
+    EXPECT_EQ(RfbSession.FillCount, 9000);
+}
+
+TEST_F(ChannelTest, DataRunningPastThePayloadIsIgnored) {
+    OpenChannel();
+    Feed(server.Packet(Cat({{94}, U32(27), U32(10), Text("short")})));
+    Feed(server.Packet(Cat({{95}, U32(27)})));
+    EXPECT_EQ(RfbSession.FillCount, 0);
+    EXPECT_EQ(SshTunnel.LocalWindow, 8000);
+    EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(ChannelTest, SendToServerGoesThroughTheChannel) {
+    OpenChannel();
+    const Bytes message = {3, 1, 0, 0, 0, 0, 0x04, 0x00, 0x03, 0x00}; // an update request
+    SendToServer(message.data(), int32_t(message.size()));
+    EXPECT_EQ(Sent(), std::vector<Bytes>{Cat({{94}, U32(kServerChannel), Str(message)})});
+}
+
+TEST_F(ChannelTest, NothingIsSentBeforeTheChannelIsConfirmedOrAfterItCloses) {
+    const Bytes key = {4, 1, 0, 0, 0, 0, 0, 0x61};
+    SendChannelData(key.data(), int32_t(key.size())); // before the identification exchange
+    Connect();
+    SendChannelData(key.data(), int32_t(key.size())); // keys, but no channel yet
+    EXPECT_TRUE(Sent().empty());
+    Feed(server.Packet(Cat({{6}, Str("ssh-userauth")})));
+    Feed(server.Packet({52}));
+    Feed(server.Packet(Cat({{91}, U32(27), U32(kServerChannel), U32(0), U32(0)})));
+    Sent();
+    Feed(server.Packet(Cat({{97}, U32(27)}))); // CHANNEL_CLOSE
+    EXPECT_EQ(SshTunnel.Abandoned, 1);
+    SendChannelData(key.data(), int32_t(key.size()));
+    EXPECT_TRUE(ClientBytes().empty());
+}
+
+TEST_F(ChannelTest, ChannelFailureAbandonsAndOpenFailureIsIgnored) {
+    OpenChannel();
+    Feed(server.Packet(Cat({{92}, U32(27), U32(1), Str("no"), Str("")})));
+    Feed(server.Packet(Cat({{96}, U32(27)}))); // EOF
+    EXPECT_EQ(SshTunnel.Abandoned, 0);
+    Feed(server.Packet({100}));
+    EXPECT_EQ(SshTunnel.Abandoned, 1);
+    EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(ChannelTest, LargeMessagesAreCutToFitAPacket) {
+    OpenChannel();
+    Bytes big(70000, 0x42);
+    SendChannelData(big.data(), int32_t(big.size()));
+    std::vector<Bytes> sent = Sent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].size(), size_t(kMaxOutgoingPayload));
+    EXPECT_EQ(sent[0].size() + sent[1].size() - 18, big.size());
+}
+
+TEST_F(ChannelTest, HeldDataThatDoesNotFitIsDroppedWholeMessages) {
+    OpenChannel();
+    Feed(server.Packet(exchange.serverKexInit));
+    std::vector<Bytes> kex = Sent();
+    ASSERT_EQ(kex.size(), 2u);
+    Bytes message(1000, 0x33);
+    for (int i = 0; i < 20; ++i) SendChannelData(message.data(), int32_t(message.size()));
+    EXPECT_TRUE(ClientBytes().empty());
+    Feed(server.Packet(exchange.Reply(kex[0], kex[1])));
+    ASSERT_EQ(Sent(), std::vector<Bytes>{Bytes{21}});
+    std::vector<Bytes> after = ServerNewKeys();
+    size_t total = 0;
+    for (const Bytes& p : after) {
+        EXPECT_EQ(p[0], 94);
+        EXPECT_LE(p.size(), 4009u);
+        total += p.size() - 9;
+    }
+    EXPECT_EQ(total, 16000u); // 16 whole messages fit the 16,384 bytes held
+}
+
+TEST_F(ChannelTest, WindowAdjustmentWaitsForTheEndOfAnExchange) {
+    OpenChannel();
+    Feed(server.Packet(exchange.serverKexInit));
+    std::vector<Bytes> kex = Sent();
+    ASSERT_EQ(kex.size(), 2u);
+    // A server that sends data during its own exchange: no adjustment in the middle of it.
+    EXPECT_TRUE(Data(5000).empty());
+    Feed(server.Packet(exchange.Reply(kex[0], kex[1])));
+    ASSERT_EQ(Sent(), std::vector<Bytes>{Bytes{21}});
+    EXPECT_EQ(ServerNewKeys(), std::vector<Bytes>{Adjust(5000)});
+}

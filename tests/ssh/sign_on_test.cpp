@@ -1,0 +1,212 @@
+// Sign-on: the password request from stored or asked credentials, cancelled and empty sign-ons,
+// the server's answers, and no sign-on to a server that has not been authenticated.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/dialog.h"
+#include "ssh/sign_on_buffers.h"
+#include "tunnel_fixture.h"
+
+using namespace sshtest;
+
+namespace {
+
+constexpr int32_t kUserField = 1002, kPasswordField = 1003;
+
+// The stand-in user at the sign-on dialog.
+struct DialogUser {
+    bool answer = false; // false: nobody answers (headless Cancel)
+    bool pressOk = true;
+    std::u16string user, password;
+    int32_t opened = 0;
+    std::u16string userFieldAtStart = u"?";
+};
+DialogUser User;
+
+bool AnswerSignOn(plat::Hwnd dialog, const std::u16string& caption) {
+    if (caption != u"SSH2 Sign On") return false;
+    User.opened += 1;
+    User.userFieldAtStart = plat::GetDlgItemText(dialog, kUserField, 100);
+    if (!User.answer) return false;
+    plat::ApplyDialogAction(dialog, {plat::ScriptActionKind::Set, kUserField, User.user});
+    plat::ApplyDialogAction(dialog, {plat::ScriptActionKind::Set, kPasswordField, User.password});
+    plat::ApplyDialogAction(dialog,
+                            {plat::ScriptActionKind::Press, User.pressOk ? plat::IDOK : plat::IDCANCEL, u""});
+    return true;
+}
+
+Bytes PasswordRequest(const Bytes& user, const Bytes& password) {
+    return Cat({{50}, Str(user), Str("ssh-connection"), Str("password"), {0}, Str(password)});
+}
+
+bool Has(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+struct SignOnTest : TunnelTest {
+    void SetUp() override {
+        TunnelTest::SetUp();
+        User = DialogUser{};
+        plat::SetDialogOpenHook(AnswerSignOn);
+        Connect();
+    }
+    std::vector<Bytes> ServiceAccept() {
+        Feed(server.Packet(Cat({{6}, Str("ssh-userauth")})));
+        return Sent();
+    }
+    static bool BuffersWiped() {
+        for (size_t i = 0; i < kSignOnBufferSize; ++i)
+            if (SignOnUserName[i] || SignOnPassword[i]) return false;
+        return true;
+    }
+};
+
+} // namespace
+
+TEST_F(SignOnTest, StoredCredentialsAreSent) {
+    std::vector<Bytes> sent = ServiceAccept();
+    EXPECT_EQ(sent, std::vector<Bytes>{PasswordRequest(Text("vnctest"), Text("vncpass123"))});
+    EXPECT_EQ(User.opened, 0);
+    EXPECT_TRUE(BuffersWiped());
+}
+
+TEST_F(SignOnTest, StoredTextsAreCutTo29BytesInTheAnsiCodePage) {
+    StoreCredentials(u"abcdefghijklmnopqrstuvwxyz0123456789", u"\u00e9t\u00e9-password-that-is-long-enough");
+    std::vector<Bytes> sent = ServiceAccept();
+    Bytes password = Text("\xe9t\xe9-password-that-is-long-eno");
+    ASSERT_EQ(password.size(), 29u);
+    EXPECT_EQ(sent, std::vector<Bytes>{PasswordRequest(Text("abcdefghijklmnopqrstuvwxyz012"), password)});
+}
+
+TEST_F(SignOnTest, MissingOrOddCredentialsAreAsked) {
+    struct Case {
+        const char16_t* user;
+        const char16_t* password;
+    };
+    const Case cases[] = {
+        {u"", u"secret"}, {u"vnctest", u""}, {u"vnctest", u" secret"}, {u"\tvnctest", u"x"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(plat::Utf16ToUtf8(c.user) + "/" + plat::Utf16ToUtf8(c.password));
+        StoreCredentials(c.user, c.password);
+        User = DialogUser{true, true, u"typed", u"typed pw"};
+        std::vector<Bytes> sent = ServiceAccept();
+        EXPECT_EQ(User.opened, 1);
+        EXPECT_EQ(User.userFieldAtStart, u"");
+        EXPECT_EQ(sent, std::vector<Bytes>{PasswordRequest(Text("typed"), Text("typed pw"))});
+        // The typed texts are not stored.
+        EXPECT_EQ(plat::FieldText(Config.Ssh2User, kSsh2UserCapacity), c.user);
+        EXPECT_TRUE(BuffersWiped());
+    }
+}
+
+TEST_F(SignOnTest, AskedWithAnEmptyPasswordSendsAnEmptyString) {
+    StoreCredentials(u"", u"");
+    User = DialogUser{true, true, u"alice", u""};
+    EXPECT_EQ(ServiceAccept(), std::vector<Bytes>{PasswordRequest(Text("alice"), {})});
+}
+
+TEST_F(SignOnTest, CancelledSignOnAbandons) {
+    StoreCredentials(u"", u"");
+    nettest::StderrCapture capture;
+    User = DialogUser{true, false, u"alice", u"pw"};
+    EXPECT_TRUE(ServiceAccept().empty());
+    std::vector<std::string> lines = nettest::Lines(capture.Take());
+    EXPECT_TRUE(Has(lines, "SSH: User aborts sign on"));
+    EXPECT_EQ(SshTunnel.Abandoned, 1);
+    EXPECT_TRUE(BuffersWiped());
+    // No RFB traffic can follow.
+    Feed(server.Packet(ChannelData(Text("RFB 003.008\n"))));
+    EXPECT_EQ(RfbSession.FillCount, 0);
+}
+
+TEST_F(SignOnTest, HeadlessDialogWithoutAnAnswerIsACancel) {
+    StoreCredentials(u"", u"");
+    nettest::StderrCapture capture;
+    EXPECT_TRUE(ServiceAccept().empty());
+    EXPECT_TRUE(Has(nettest::Lines(capture.Take()), "SSH: User aborts sign on"));
+    EXPECT_EQ(User.opened, 1);
+}
+
+TEST_F(SignOnTest, EmptyUserNameAbandons) {
+    StoreCredentials(u"", u"");
+    nettest::StderrCapture capture;
+    User = DialogUser{true, true, u"", u"pw"};
+    EXPECT_TRUE(ServiceAccept().empty());
+    std::vector<std::string> lines = nettest::Lines(capture.Take());
+    auto at = std::find(lines.begin(), lines.end(), "Cannot sign on to the host");
+    ASSERT_NE(at, lines.end());
+    ASSERT_NE(at + 1, lines.end());
+    EXPECT_EQ(*(at + 1), "without a valid user name");
+    EXPECT_EQ(SshTunnel.Abandoned, 1);
+}
+
+TEST_F(SignOnTest, WrongStoredPasswordIsSentAgainAfterEachFailure) {
+    ServiceAccept();
+    nettest::StderrCapture capture;
+    for (int i = 0; i < 3; ++i) {
+        Feed(server.Packet(Cat({{51}, Str("password"), {0}})));
+        EXPECT_EQ(Sent(), std::vector<Bytes>{PasswordRequest(Text("vnctest"), Text("vncpass123"))});
+    }
+    std::vector<std::string> lines = nettest::Lines(capture.Take());
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "SSH: Your password is not valid"), 3);
+    EXPECT_EQ(User.opened, 0);
+}
+
+TEST_F(SignOnTest, FailureWithoutStoredCredentialsAsksAgain) {
+    StoreCredentials(u"", u"");
+    User = DialogUser{true, true, u"bob", u"first"};
+    ServiceAccept();
+    User.password = u"second";
+    Feed(server.Packet(Cat({{51}, Str("password"), {0}})));
+    EXPECT_EQ(Sent(), std::vector<Bytes>{PasswordRequest(Text("bob"), Text("second"))});
+    EXPECT_EQ(User.opened, 2);
+}
+
+TEST_F(SignOnTest, ExpiredPasswordAbandons) {
+    ServiceAccept();
+    nettest::StderrCapture capture;
+    Feed(server.Packet(Cat({{60}, Str("change it"), Str("")})));
+    EXPECT_TRUE(Has(nettest::Lines(capture.Take()), "SSH: Your password has expired"));
+    EXPECT_EQ(SshTunnel.Abandoned, 1);
+    EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(SignOnTest, SuccessOpensTheChannel) {
+    ServiceAccept();
+    nettest::StderrCapture capture;
+    Feed(server.Packet({52}));
+    EXPECT_TRUE(Has(nettest::Lines(capture.Take()), "SSH: Authentication successful"));
+    std::vector<Bytes> sent = Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0][0], 90);
+}
+
+// Not part of the fixture's first exchange: a server that answers in clear is never signed on to.
+TEST_F(TunnelTest, NoSignOnBeforeTheServerIsAuthenticated) {
+    Identify();
+    for (Bytes message : {Cat({{6}, Str("ssh-userauth")}), Bytes{51}, Bytes{52}, ChannelData(Text("x"))}) {
+        Feed(server.Packet(message));
+        EXPECT_TRUE(ClientBytes().empty());
+    }
+    EXPECT_EQ(SshTunnel.ReceiveSequence, 4u);
+    EXPECT_EQ(RfbSession.FillCount, 0);
+}
+
+TEST_F(TunnelTest, NoPasswordWhenTheHostKeyIsRefused) {
+    Identify();
+    HostKeyAnswer = plat::IDCANCEL;
+    EXPECT_TRUE(ExchangeUpToReply().empty());
+    ASSERT_EQ(BoxesShown.size(), 1u);
+    EXPECT_EQ(BoxesShown[0].rfind(u"SSH host key: ", 0), 0u);
+    EXPECT_TRUE(ServerNewKeys(false).empty());
+    EXPECT_EQ(SshTunnel.Abandoned, 1);
+    // Nothing is remembered either.
+    plat::HKey key = nullptr;
+    plat::RegCreateKey(plat::RegRootLocalMachine(), kConfigKeyName, &key);
+    uint32_t type = 0, size = 0;
+    EXPECT_NE(plat::RegQueryValue(key, HostKeyValueName(kSshHost, kSshPort), &type, nullptr, &size),
+              plat::ERROR_SUCCESS);
+    plat::RegCloseKey(key);
+}
