@@ -20,8 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plat::RegParseText(formatted);
     std::string again = plat::RegFormatText();
     if (again != formatted) {
-        std::fprintf(stderr, "fuzz: the registry text changed on a second round trip\n--- first\n%s\n--- second\n%s\n",
-                     formatted.c_str(), again.c_str());
+        std::fprintf(
+            stderr, "fuzz: the registry text changed on a second round trip\n--- first\n%s\n--- second\n%s\n",
+            formatted.c_str(), again.c_str());
         std::abort();
     }
     return 0;

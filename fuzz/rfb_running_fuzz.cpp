@@ -28,8 +28,11 @@ uint16_t FramebufferSide(uint16_t raw) {
 // ServerInit of the given size (a true-colour server format, empty desktop name) through the
 // real step, which builds the surface and sends SetPixelFormat and SetEncodings.
 void RunServerInit(uint16_t width, uint16_t height) {
-    const uint8_t init[24] = {uint8_t(width >> 8), uint8_t(width), uint8_t(height >> 8), uint8_t(height),
-                              32, 24, 0, 1, 0, 255, 0, 255, 0, 255, 16, 8, 0, 0, 0, 0, 0, 0, 0, 0};
+    uint8_t init[24] = {0, 0, 0, 0, 32, 24, 0, 1, 0, 255, 0, 255, 0, 255, 16, 8};
+    init[0] = uint8_t(width >> 8);
+    init[1] = uint8_t(width);
+    init[2] = uint8_t(height >> 8);
+    init[3] = uint8_t(height);
     RfbSession.State = RfbState::AwaitServerInit;
     fuzz::Chunker whole{nullptr, 0};
     fuzz::FeedRfb(init, sizeof init, whole);

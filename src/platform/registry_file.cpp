@@ -162,7 +162,8 @@ std::optional<std::u16string> ReadKeyLine(std::string_view line) {
     const std::string_view inner = line.substr(1, line.size() - 2);
     if (!ValidUtf8(inner)) return std::nullopt;
     std::u16string path = NormalizeKeyPath(Utf8ToUtf16(std::string(inner)));
-    if (path.empty()) return std::nullopt;
+    // A path that starts with '-' ("[\-x]") would be written back as a deleting key line.
+    if (path.empty() || path[0] == u'-') return std::nullopt;
     return path;
 }
 
