@@ -135,8 +135,9 @@ BIGNUM* OakleyPrime() {
 }
 
 const DsaKey& HostKey(int index) {
-    static const std::vector<DsaKey> keys = MakeHostKeys();
-    return keys[size_t(index)];
+    // Kept for the whole run (never destroyed, so its numbers stay reachable).
+    static const std::vector<DsaKey>* keys = new std::vector<DsaKey>(MakeHostKeys());
+    return (*keys)[size_t(index)];
 }
 
 Bytes DssSignature(const DsaKey& key, const Bytes& data) {
