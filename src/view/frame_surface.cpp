@@ -52,27 +52,6 @@ void ReleaseTempBitmap() {
     Surface.tempHeight = 0;
 }
 
-// Makes the temporary bitmap at least w x h; false when it cannot be had.
-bool EnsureTempBitmap(int32_t w, int32_t h) {
-    if (Surface.tempBitmap && w <= Surface.tempWidth && h <= Surface.tempHeight) return true;
-    int32_t newWidth = std::max(w, Surface.tempWidth);
-    int32_t newHeight = std::max(h, Surface.tempHeight);
-    ReleaseTempBitmap();
-    uint8_t* bits = nullptr;
-    plat::Bitmap* bitmap = MakeSection(newWidth, newHeight, &bits);
-    if (!bitmap && (newWidth != w || newHeight != h))
-        bitmap = MakeSection(newWidth = w, newHeight = h, &bits);
-    if (!bitmap || !bits) {
-        if (bitmap) plat::DeleteBitmap(bitmap);
-        return false;
-    }
-    Surface.tempBitmap = bitmap;
-    Surface.tempBits = bits;
-    Surface.tempWidth = newWidth;
-    Surface.tempHeight = newHeight;
-    return true;
-}
-
 // Solid brushes kept by colour, so that the many small fills of a decoded rectangle do not
 // each create and delete one. Slot by a hash of the colour; a slot holds the last colour
 // that used it.
@@ -170,16 +149,17 @@ void DestroySurface() {
 
 void PutPixels(int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t* pixels) {
     if (w <= 0 || h <= 0 || !Surface.mainBits || !Surface.scratchDc) return;
-    if (!EnsureTempBitmap(w, h)) return;
-    // Input row r goes to the picture's row r of the temporary bitmap: memory row
-    // (tempHeight - 1 - r) of the bottom-up layout. Each index becomes blue, green, red.
-    const int32_t stride = plat::DibStride(Surface.tempWidth);
-    for (int32_t r = 0; r < h; ++r)
-        ConvertRow(pixels + size_t(r) * size_t(w),
-                   Surface.tempBits + size_t(Surface.tempHeight - 1 - r) * size_t(stride), w);
-    plat::Bitmap* previous = plat::SelectBitmap(Surface.scratchDc, Surface.tempBitmap);
-    plat::BitBlt(Surface.mainDc, x, y, w, h, Surface.scratchDc, 0, 0);
-    if (previous) plat::SelectBitmap(Surface.scratchDc, previous);
+    // The indices are turned into blue, green, red straight into the main bitmap, clipped to it:
+    // the pixels a temporary bitmap blitted with source copy would leave, without the second copy.
+    const int32_t left = std::max(x, 0), right = std::min(x + w, Surface.width);
+    const int32_t top = std::max(y, 0), bottom = std::min(y + h, Surface.height);
+    if (left < right && top < bottom) {
+        const size_t stride = size_t(plat::DibStride(Surface.width));
+        for (int32_t r = top; r < bottom; ++r)
+            ConvertRow(pixels + size_t(r - y) * size_t(w) + size_t(left - x),
+                       Surface.mainBits + size_t(Surface.height - 1 - r) * stride + size_t(3) * size_t(left),
+                       right - left);
+    }
     RotatedCopyStale = true;
     InvalidateFrameRect(x, y, x + w, y + h);
 }
