@@ -85,7 +85,8 @@ void Init() {
         std::abort();
     }
     Options.headless = true;
-    Options.statusToStderr = false;
+    // FUZZ_VERBOSE=1 echoes the status lines, to check what a seed reaches.
+    Options.statusToStderr = std::getenv("FUZZ_VERBOSE") != nullptr;
     LoadConfig();
     MakeStage();
     ViewTransform.ViewMode = 1;

@@ -266,6 +266,68 @@ def dss_seeds():
         write(t, "mpint-" + name, u8(1) + body)
 
 
+# --- SSH packets --------------------------------------------------------------------------
+
+def ssh_seeds():
+    t = "ssh_packets"
+
+    def rec(kind, body):
+        return u8(kind) + u16(len(body)) + body
+
+    def pkt(payload, pad=0):
+        return rec(pad << 2, payload)
+
+    def chan(data):
+        return rec(3, data)
+
+    names = [b"diffie-hellman-group1-sha1,kex-strict-s-v00@openssh.com", b"ssh-dss", b"3des-cbc", b"3des-cbc",
+             b"hmac-sha1", b"hmac-sha1", b"none", b"none", b"", b""]
+    kexinit = b"\x14" + bytes(range(16)) + b"".join(sshstr(n) for n in names) + b"\x00" + u32(0)
+    path = os.path.join(ROOT, "tests", "crypto", "dsa_sigver_fips186_2.rsp")
+    v = fips_vectors(path)[1]
+    hostkey = sshstr(b"ssh-dss") + mpint(v["P"]) + mpint(v["Q"]) + mpint(v["G"]) + mpint(int(v["Y"], 16))
+    sig = sshstr(b"ssh-dss") + sshstr(bytes.fromhex(v["R"]) + bytes.fromhex(v["S"]))
+    f = (1 << 1000) + 12345
+    kexdh_reply = b"\x1f" + sshstr(hostkey) + mpint(f) + sshstr(sig)
+    ignore = b"\x02" + sshstr(b"nothing to see")
+    debug = b"\x04\x01" + sshstr(b"debug text") + sshstr(b"en")
+    banner = b"\x35" + sshstr(b"Welcome\r\n") + sshstr(b"")
+    global_req = b"\x50" + sshstr(b"hostkeys-00@openssh.com") + b"\x00" + sshstr(hostkey)
+    disconnect = b"\x01" + u32(11) + sshstr(b"bye") + sshstr(b"")
+    rfb = (b"RFB 003.008\n" + b"\x01\x01" + u32(0)
+           + u16(64) + u16(48) + bytes([32, 24, 0, 1, 0, 255, 0, 255, 0, 255, 16, 8, 0, 0, 0, 0]) + u32(0)
+           + colour_map(0, bgr233()[:8]) + update(rect(0, 0, 4, 4, 0, bytes(16))))
+    clear = {
+        "clear-kex": pkt(ignore) + pkt(kexinit, 3) + pkt(kexdh_reply) + pkt(b"\x15"),
+        "clear-misc": pkt(debug) + pkt(banner) + pkt(disconnect, 7) + rec(2, ignore) + rec(1, b"\0\0\0\x05\x04abcd"),
+        "clear-limits": rec(1, u32(0xFFFFFFF0) + b"x" * 8) + pkt(ignore) + rec(1, u32(65531) + b"\x04" + b"z" * 40),
+        "clear-keys-required": pkt(b"\x06" + sshstr(b"ssh-userauth")) + pkt(b"\x34") + chan(rfb),
+    }
+    tunnel = (pkt(b"\x06" + sshstr(b"ssh-userauth")) + pkt(b"\x33" + sshstr(b"password") + b"\x00")
+              + pkt(banner) + pkt(b"\x34") + pkt(global_req)
+              + pkt(b"\x5b" + u32(27) + u32(5) + u32(0x200000) + u32(0x8000))
+              + chan(rfb[:20]) + chan(rfb[20:]) + pkt(b"\x5d" + u32(27) + u32(100000))
+              + rec(3, bytes(9000)) + pkt(b"\x5f" + u32(27) + u32(1) + sshstr(b"stderr"))
+              + pkt(b"\x62" + u32(27) + sshstr(b"eow@openssh.com") + b"\x00"))
+    protected = {
+        "protected-tunnel": tunnel,
+        "protected-rekey": tunnel + pkt(kexinit) + chan(update(rect(0, 0, 1, 1, 0, b"\x05"))) + pkt(kexdh_reply)
+                           + pkt(b"\x15"),
+        "protected-bad-mac": pkt(ignore) + rec(2 | (7 << 5), ignore) + pkt(b"\x06" + sshstr(b"ssh-userauth")),
+        "protected-expired": pkt(b"\x06") + pkt(b"\x3c" + sshstr(b"change it") + sshstr(b"")) + pkt(ignore),
+        "protected-close": tunnel + pkt(b"\x61" + u32(27)) + chan(b"after close"),
+        "protected-failure": tunnel + pkt(b"\x64" + u32(27)),
+        "protected-garbage": pkt(ignore) + rec(1, bytes(range(256)) * 3) + pkt(ignore),
+    }
+    for name, body in clear.items():
+        write(t, name, b"\x02" + b"\x00\x00\x00" + body)
+        write(t, name + "-chunks", b"\x02" + b"\x01\x07\x00" + body)
+    for name, body in protected.items():
+        write(t, name, b"\x03" + b"\x00\x00\x00" + body)
+        write(t, name + "-chunks", b"\x07" + b"\x05\x0b\x03" + body)
+        write(t, name + "-ask", b"\x01" + b"\x00\x00\x00" + body)
+
+
 # --- Registry text and addresses -------------------------------------------------------------
 
 def registry_seeds():
@@ -302,3 +364,4 @@ if __name__ == "__main__":
     dss_seeds()
     registry_seeds()
     address_seeds()
+    ssh_seeds()
