@@ -97,7 +97,9 @@ struct ScriptRunTest : ::testing::Test {
         detail::FreeScreen();
     }
     void Load(const std::string& text) {
-        std::string path = std::string(CORVALE_BINARY_DIR) + "/script_run_test.txt";
+        // One file per test: ctest runs the tests of this suite in parallel processes.
+        std::string path = std::string(CORVALE_BINARY_DIR) + "/script_run_test_" +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
         {
             std::ofstream f(path);
             f << text;
