@@ -9,6 +9,7 @@
 #include "app/shell_state.h"
 #include "config/config.h"
 #include "net/session_control.h"
+#include "ssh/host_keys.h"
 #include "view/dialogs.h"
 #include "view/frame_surface.h"
 #include "view/input.h"
@@ -76,6 +77,7 @@ LResult CmdResetConfiguration(uint32_t) {
         return 0;
     if (GuardedMessageBox(u"Are you sure!", u"Warning", kWarningQuestion) != IDOK) return 0;
     ResetConfig();
+    ForgetHostKeys(); // the remembered SSH host keys go with the settings
     GuardedMessageBox(u"Program will exit to complete the reset", u"Information", MB_ICONINFORMATION);
     SaveFlag = 0;
     DestroyWin(MainWindow);

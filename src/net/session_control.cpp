@@ -16,6 +16,7 @@
 #include "rfb/handshake.h"
 #include "rfb/rfb_session.h"
 #include "rfb/server_messages.h"
+#include "ssh/tunnel_state.h"
 #include "view/frame_surface.h"
 #include "view/status_lines.h"
 
@@ -168,6 +169,7 @@ void HandleConnectionLost() {
     }
     SessionEstablished = 0;
     SessionInProgress = 0;
+    EndTunnel(); // the tunnel's keys do not outlive its connection
 }
 
 int32_t CloseConnection() {
@@ -181,6 +183,7 @@ int32_t CloseConnection() {
         plat::CloseSocket(s);
     SessionState.Socket.store(plat::INVALID_SOCKET);
     SessionState.Active.store(0, std::memory_order_release);
+    EndTunnel();
     return 0;
 }
 
