@@ -17,6 +17,8 @@ void LoadConfig() {
 }
 
 void SaveConfig() {
+    // Every setting in one replacement of the file: a save cut short leaves the old file whole.
+    plat::RegDeferWrites();
     for (const DwordSetting* row = DwordSettingTable; row->name != nullptr; ++row)
         WriteDwordSetting(row->name, *row->field);
     for (const TextSetting* row = TextSettingTable; row->name != nullptr; ++row) {
@@ -28,6 +30,7 @@ void SaveConfig() {
         WriteSealedSetting(row->name, text);
         plat::WipeSecret(text.data(), text.size() * 2);
     }
+    plat::RegCommitDeferred();
 }
 
 // Deletes the table values only; other values under the key (the SSH host keys) stay.

@@ -1,5 +1,6 @@
 // The registry: one key tree in memory, loaded from its file on first use, written back whole
-// and atomically on every change. All calls are serialised by one mutex.
+// and atomically on every change (or once for a deferred group of changes). All calls are
+// serialised by one mutex.
 #include "platform/registry.h"
 
 #include <cstdlib>
@@ -27,6 +28,8 @@ struct Registry {
     std::string path;
     bool loaded = false;
     reg::Tree tree;
+    bool deferred = false;    // changes held in memory until RegCommitDeferred
+    reg::Tree beforeDeferred; // the tree as the file holds it while deferred
 };
 
 Registry& State() {
@@ -35,6 +38,8 @@ Registry& State() {
 }
 
 void LoadLocked(Registry& r, const std::string& path) {
+    r.deferred = false;
+    r.beforeDeferred.clear();
     r.path = path;
     r.tree = reg::ParseRegText(reg::ReadWholeFile(path));
     r.loaded = true;
@@ -46,6 +51,7 @@ void EnsureLoaded(Registry& r) {
 
 // Writes the tree; when that fails, the tree goes back to what the file still holds.
 int32_t Commit(Registry& r, reg::Tree&& before) {
+    if (r.deferred) return ERROR_SUCCESS; // RegCommitDeferred writes the whole group
     if (reg::ReplaceFileAtomically(r.path, reg::FormatRegText(r.tree))) return ERROR_SUCCESS;
     r.tree = std::move(before);
     return ERROR_ACCESS_DENIED;
@@ -223,6 +229,25 @@ std::string RegFormatText() {
     std::lock_guard guard(r.lock);
     EnsureLoaded(r);
     return reg::FormatRegText(r.tree);
+}
+
+void RegDeferWrites() {
+    Registry& r = State();
+    std::lock_guard guard(r.lock);
+    EnsureLoaded(r);
+    if (r.deferred) return;
+    r.beforeDeferred = r.tree;
+    r.deferred = true;
+}
+
+int32_t RegCommitDeferred() {
+    Registry& r = State();
+    std::lock_guard guard(r.lock);
+    if (!r.deferred) return ERROR_SUCCESS;
+    r.deferred = false;
+    reg::Tree before = std::move(r.beforeDeferred);
+    r.beforeDeferred.clear();
+    return Commit(r, std::move(before));
 }
 
 void RegFailWritesForTest(bool fail) {

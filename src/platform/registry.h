@@ -45,6 +45,12 @@ int32_t RegDeleteValue(HKey key, const std::u16string& name);
 // ERROR_NO_MORE_ITEMS past the last one.
 int32_t RegEnumValueName(HKey key, uint32_t index, std::u16string* name);
 
+// A group of changes written as one: after RegDeferWrites every change is made in memory only,
+// and RegCommitDeferred writes them all in one atomic replacement of the file (when that fails,
+// none of them stays in memory either). A program killed in between leaves the old file whole.
+void RegDeferWrites();
+int32_t RegCommitDeferred();
+
 // Single instance per registry file: takes an exclusive lock on "<registry file>.lock" and keeps
 // it for the life of the process. False when another process holds it.
 bool RegAcquireInstanceLock();
