@@ -19,7 +19,6 @@ struct Event {
     Rect paint;
 };
 std::vector<Event> Events;
-uint32_t PaintColour = 0;
 
 LResult TreeProc(Hwnd w, uint32_t m, WParam wp, LParam lp) {
     switch (m) {
@@ -151,7 +150,7 @@ TEST_F(WindowTest, ChildrenAndLaterPopupsStayAboveWhatIsDrawnBelowThem) {
                    kSibling = Rgb(200, 200, 0);
     Hwnd parent = Make(WS_VISIBLE, Rect{0, 0, 100, 80}, nullptr, kParent);
     Hwnd child = Make(WS_CHILD | WS_VISIBLE, Rect{10, 10, 30, 30}, parent, kChild);
-    Hwnd sibling = Make(WS_CHILD | WS_VISIBLE, Rect{20, 20, 40, 40}, parent, kSibling);
+    Make(WS_CHILD | WS_VISIBLE, Rect{20, 20, 40, 40}, parent, kSibling);
     Hwnd popup = Make(WS_POPUP | WS_VISIBLE, Rect{50, 50, 70, 70}, nullptr, kPopup);
     Hwnd plain =
         Make(WS_VISIBLE, Rect{60, 0, 90, 60}, nullptr, Rgb(9, 9, 9)); // ordinary, later, but below the popup

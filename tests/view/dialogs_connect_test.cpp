@@ -108,7 +108,9 @@ TEST_F(DialogsFixture, ConnectCheckBoxesChangeAtOnceAndSurviveCancel) {
         EXPECT_EQ(valueAfterTick, 1 - c.before); // at once
         EXPECT_EQ(tickAfterTick, c.before ? plat::BST_UNCHECKED : plat::BST_CHECKED);
         EXPECT_EQ(Config.*c.field, 1 - c.before); // and after Cancel
-        if (c.id != kIdAutoConnect) EXPECT_EQ(Config.AutoConnect, autoBefore);
+        if (c.id != kIdAutoConnect) {
+            EXPECT_EQ(Config.AutoConnect, autoBefore);
+        }
         EXPECT_EQ(ConnectRequested, 0);
         TearDown();
     }
