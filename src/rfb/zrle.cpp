@@ -67,24 +67,71 @@ int32_t PackedBits(int32_t paletteSize) {
     return 8;
 }
 
+// Unpacks rows of Bits-wide palette indices (most significant bits first, each row starting on
+// a byte boundary) through table into out. False when an index lies at or beyond size (the
+// tile is then wrong and out is not drawn).
+template <int Bits>
+bool UnpackIndices(const uint8_t* in, const Tile& t, const uint8_t* table, int32_t size, uint8_t* out) {
+    constexpr int32_t kPerByte = 8 / Bits;
+    constexpr uint32_t kMask = ((1u << Bits) - 1) & 0x7F;
+    uint32_t highest = 0;
+    for (int32_t row = 0; row < t.h; ++row) {
+        int32_t col = 0;
+        for (; col + kPerByte <= t.w; col += kPerByte) {
+            uint32_t b = *in++;
+            for (int32_t k = 0; k < kPerByte; ++k, b <<= Bits) {
+                const uint32_t index = (b >> (8 - Bits)) & kMask;
+                highest = std::max(highest, index);
+                *out++ = table[index];
+            }
+        }
+        if (col < t.w) { // the row's last byte, partly padding
+            uint32_t b = *in++;
+            for (; col < t.w; ++col, b <<= Bits) {
+                const uint32_t index = (b >> (8 - Bits)) & kMask;
+                highest = std::max(highest, index);
+                *out++ = table[index];
+            }
+        }
+    }
+    return highest < uint32_t(size);
+}
+
 // Packed palette indices, each row starting on a byte boundary, most significant bits first.
 int32_t PackedTile(const uint8_t* p, int32_t available, const Tile& t, const uint8_t* palette, int32_t size) {
     const int32_t bits = PackedBits(size);
     const int32_t rowBytes = (t.w * bits + 7) / 8;
     if (int64_t(rowBytes) * t.h > available) return kIncomplete;
-    const uint8_t mask = uint8_t(((1 << bits) - 1) & 0x7F);
-    uint8_t* out = TileBuffer;
-    for (int32_t row = 0; row < t.h; ++row) {
-        const uint8_t* in = p + row * rowBytes;
-        for (int32_t col = 0; col < t.w; ++col) {
-            const int32_t bit = col * bits;
-            const uint8_t index = uint8_t(in[bit >> 3] >> (8 - bits - (bit & 7))) & mask;
-            if (index >= size) return kWrong;
-            *out++ = palette[index];
-        }
+    // Every index an index byte can hold has an entry, so no lookup reads past the palette.
+    uint8_t table[128] = {};
+    std::memcpy(table, palette, size_t(size));
+    bool valid = false;
+    switch (bits) {
+    case 1:
+        valid = UnpackIndices<1>(p, t, table, size, TileBuffer);
+        break;
+    case 2:
+        valid = UnpackIndices<2>(p, t, table, size, TileBuffer);
+        break;
+    case 4:
+        valid = UnpackIndices<4>(p, t, table, size, TileBuffer);
+        break;
+    default:
+        valid = UnpackIndices<8>(p, t, table, size, TileBuffer);
+        break;
     }
+    if (!valid) return kWrong;
     PutPixels(t.x, t.y, t.w, t.h, TileBuffer);
     return rowBytes * t.h;
+}
+
+// Writes a run into the tile buffer; short runs (most of them) without a library call.
+inline void WriteRun(uint8_t* out, uint8_t pixel, int32_t length) {
+    if (length > 16) {
+        std::memset(out, pixel, size_t(length));
+        return;
+    }
+    for (int32_t i = 0; i < length; ++i) out[i] = pixel;
 }
 
 // Runs of (pixel, length), or with a palette of (index byte, length when its top bit is set).
@@ -102,7 +149,7 @@ int32_t RunTile(const uint8_t* p, int32_t available, const Tile& t, const uint8_
         }
         if (!palette || (b & 0x80)) length = ReadRunLength(p, available, used, total - written);
         if (length <= 0) return length;
-        std::memset(TileBuffer + written, pixel, size_t(length));
+        WriteRun(TileBuffer + written, pixel, length);
         written += length;
     }
     PutPixels(t.x, t.y, t.w, t.h, TileBuffer);
