@@ -58,7 +58,8 @@ const char* UsageText() {
            "exit codes: 0 normal, 1/2/16 start-up failures, 2 bad option, 3 script error, 4 failed wait\n";
 }
 
-bool ParseOptions(int argc, const char* const* argv, ProgramOptions& options, bool& help, std::string& error) {
+bool ParseOptions(int argc, const char* const* argv, ProgramOptions& options, bool& help,
+                  std::string& error) {
     help = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];

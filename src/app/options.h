@@ -10,12 +10,12 @@ struct ProgramOptions {
     int32_t screenWidth = 480;
     int32_t screenHeight = 640;
     int32_t scale = 1;
-    std::string configPath;             // empty: the default registry file
-    std::string scriptPath;             // empty: no scripted user
-    bool statusToStderr = false;        // echo every status line to stderr as it is drawn
-    std::vector<int32_t> encodings;     // empty: the built-in SetEncodings list
-    std::string address;                // host or host:port; empty: none given
-    std::string recordPath;             // write the received RFB stream here (empty: off)
+    std::string configPath;         // empty: the default registry file
+    std::string scriptPath;         // empty: no scripted user
+    bool statusToStderr = false;    // echo every status line to stderr as it is drawn
+    std::vector<int32_t> encodings; // empty: the built-in SetEncodings list
+    std::string address;            // host or host:port; empty: none given
+    std::string recordPath;         // write the received RFB stream here (empty: off)
 };
 
 // The options of this run (set once by main before the program entry runs).

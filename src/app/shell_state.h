@@ -14,7 +14,7 @@ extern plat::Hwnd MainWindow;   // class "KELW"
 extern plat::Hwnd ClientWindow; // class "ClientWnd", control id 102
 extern plat::Hwnd MenuBar;      // absent until created
 extern plat::Menu* SpecialKeysMenu;
-extern int32_t SaveFlag;        // cleared only by the reset command
+extern int32_t SaveFlag; // cleared only by the reset command
 
 // A message box shown with ModalActive set around it (the "guarded" form of the commands).
 int32_t GuardedMessageBox(const char16_t* text, const char16_t* caption, uint32_t style);

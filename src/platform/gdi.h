@@ -22,7 +22,9 @@ constexpr int32_t kMaxBitmapSide = 16384;
 constexpr uint64_t kMaxBitmapBytes = 256ull << 20;
 
 // Colours are 0x00BBGGRR.
-constexpr uint32_t Rgb(uint8_t r, uint8_t g, uint8_t b) { return uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16); }
+constexpr uint32_t Rgb(uint8_t r, uint8_t g, uint8_t b) {
+    return uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16);
+}
 
 // Update region and painting.
 void InvalidateWinRect(Hwnd window, const Rect* rect, bool erase); // rect null: whole client area
@@ -46,7 +48,9 @@ void DeleteBitmap(Bitmap* bitmap);
 int32_t BitmapWidth(const Bitmap* bitmap);
 int32_t BitmapHeight(const Bitmap* bitmap);
 uint8_t* BitmapBits(Bitmap* bitmap);
-inline int32_t DibStride(int32_t width) { return (3 * width + 3) & ~3; }
+inline int32_t DibStride(int32_t width) {
+    return (3 * width + 3) & ~3;
+}
 
 // Memory drawing contexts.
 Dc* CreateCompatibleDc(Dc* dc); // dc may be null
@@ -84,6 +88,6 @@ void TextOut(Dc* dc, int32_t x, int32_t y, const std::u16string& text, const Rec
 constexpr uint32_t DT_LEFT = 0x0, DT_CENTER = 0x1, DT_RIGHT = 0x2, DT_VCENTER = 0x4, DT_WORDBREAK = 0x10,
                    DT_SINGLELINE = 0x20;
 int32_t DrawText(Dc* dc, const std::u16string& text, const Rect& box, uint32_t format); // height drawn
-Point MeasureText(Dc* dc, const std::u16string& text);                                   // width, line height
+Point MeasureText(Dc* dc, const std::u16string& text);                                  // width, line height
 
 } // namespace plat

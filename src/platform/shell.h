@@ -35,15 +35,15 @@ bool TrackPopupMenu(Menu* menu, int32_t x, int32_t y, Hwnd owner);
 constexpr int32_t kMenuBarHeight = 26;
 constexpr uint8_t TBSTYLE_BUTTON = 0x00;
 constexpr uint8_t TBSTYLE_CHECK = 0x02;
-struct MenuBarInfo {             // the 36-byte creation record
+struct MenuBarInfo { // the 36-byte creation record
     uint32_t size = 36;
     Hwnd parent = nullptr;
     uint32_t flags = 0;
-    uint32_t menuResource = 0;   // menu bar resource id
+    uint32_t menuResource = 0; // menu bar resource id
     void* resourceInstance = nullptr;
     uint32_t bitmapResource = 0;
     uint32_t bitmapCount = 0;
-    Hwnd menuBar = nullptr;      // out
+    Hwnd menuBar = nullptr; // out
 };
 struct ToolButton {
     int32_t image = 0;

@@ -57,7 +57,8 @@ bool UnregisterWindowClass(const std::u16string& name);
 // parent's client area). Windows have no frame: the client area is the whole window. A visible
 // top-level window takes the focus; WS_POPUP top-level windows stay above ordinary ones.
 Hwnd CreateWin(const std::u16string& className, const std::u16string& title, uint32_t style, int32_t x,
-               int32_t y, int32_t width, int32_t height, Hwnd parent, int32_t id, void* createParam = nullptr);
+               int32_t y, int32_t width, int32_t height, Hwnd parent, int32_t id,
+               void* createParam = nullptr);
 // Sends WM_DESTROY to the children first, then to the window itself, and frees them.
 bool DestroyWin(Hwnd window);
 bool IsWindowAlive(Hwnd window);
@@ -91,7 +92,7 @@ Hwnd GetFocusWin();
 // Messages.
 LResult SendWinMessage(Hwnd window, uint32_t message, WParam wParam, LParam lParam);
 bool PostWinMessage(Hwnd window, uint32_t message, WParam wParam, LParam lParam); // any thread
-void PostQuit(int32_t exitCode);                                                    // any thread
+void PostQuit(int32_t exitCode);                                                  // any thread
 LResult DefaultWindowProc(Hwnd window, uint32_t message, WParam wParam, LParam lParam);
 // Blocks (no polling) until a message is there: posted messages first, then input, then due
 // timers, then pending paints. Returns false for the quit message, with its exit code in msg.wParam.
@@ -112,10 +113,20 @@ int32_t ScreenWidth();
 int32_t ScreenHeight();
 
 // The message-parameter helpers of the platform.
-inline int32_t LoWord(uintptr_t v) { return int32_t(v & 0xFFFF); }
-inline int32_t HiWord(uintptr_t v) { return int32_t((v >> 16) & 0xFFFF); }
-inline int16_t PointX(LParam lp) { return int16_t(lp & 0xFFFF); }
-inline int16_t PointY(LParam lp) { return int16_t((uintptr_t(lp) >> 16) & 0xFFFF); }
-inline LParam MakePointParam(int32_t x, int32_t y) { return LParam((uint32_t(y & 0xFFFF) << 16) | uint32_t(x & 0xFFFF)); }
+inline int32_t LoWord(uintptr_t v) {
+    return int32_t(v & 0xFFFF);
+}
+inline int32_t HiWord(uintptr_t v) {
+    return int32_t((v >> 16) & 0xFFFF);
+}
+inline int16_t PointX(LParam lp) {
+    return int16_t(lp & 0xFFFF);
+}
+inline int16_t PointY(LParam lp) {
+    return int16_t((uintptr_t(lp) >> 16) & 0xFFFF);
+}
+inline LParam MakePointParam(int32_t x, int32_t y) {
+    return LParam((uint32_t(y & 0xFFFF) << 16) | uint32_t(x & 0xFFFF));
+}
 
 } // namespace plat

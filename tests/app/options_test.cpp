@@ -22,8 +22,8 @@ Parsed Parse(std::vector<const char*> args) {
 }
 
 TEST(Options, AcceptsEveryOption) {
-    Parsed p = Parse({"--headless", "--screen", "240x320", "--scale", "2", "--config", "c.reg", "--script", "s",
-                      "--status-to-stderr", "--encodings", "5,0", "--record", "r.bin", "10.0.0.1:5902"});
+    Parsed p = Parse({"--headless", "--screen", "240x320", "--scale", "2", "--config", "c.reg", "--script",
+                      "s", "--status-to-stderr", "--encodings", "5,0", "--record", "r.bin", "10.0.0.1:5902"});
     ASSERT_TRUE(p.ok);
     EXPECT_TRUE(p.options.headless);
     EXPECT_EQ(p.options.screenWidth, 240);
@@ -39,9 +39,9 @@ TEST(Options, AcceptsEveryOption) {
 
 TEST(Options, RejectsBadInput) {
     const std::vector<std::vector<const char*>> cases = {
-        {"--no-such-option"}, {"--screen"},          {"--screen", "480"},   {"--screen", "ax640"},
-        {"--scale", "0"},     {"--scale", "x"},      {"--encodings", "7"},  {"--encodings", "5,,0"},
-        {"--encodings", ""},  {"--encodings", "-1"}, {"a:1", "b:2"},        {"--config"},
+        {"--no-such-option"}, {"--screen"},          {"--screen", "480"},  {"--screen", "ax640"},
+        {"--scale", "0"},     {"--scale", "x"},      {"--encodings", "7"}, {"--encodings", "5,,0"},
+        {"--encodings", ""},  {"--encodings", "-1"}, {"a:1", "b:2"},       {"--config"},
     };
     for (const auto& c : cases) EXPECT_FALSE(Parse(c).ok) << c[0];
 }
