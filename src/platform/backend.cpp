@@ -1,4 +1,5 @@
 // Backend start and stop, shared by both backends: the screen, the taskbar, PNG pictures.
+#include <cstdlib>
 #include <vector>
 
 #include "platform/backend.h"
@@ -18,6 +19,11 @@ bool WritePng(const std::string& path, int32_t width, int32_t height, const uint
 namespace {
 bool Started = false;
 BackendKind Kind = BackendKind::Headless;
+
+// A program or test that never stops the backend still gives its windows back at exit.
+void StopAtExit() {
+    StopBackend();
+}
 } // namespace
 
 bool StartBackend(const BackendOptions& options) {
@@ -34,6 +40,8 @@ bool StartBackend(const BackendOptions& options) {
         detail::StartHeadless();
     }
     Started = true;
+    static bool exitHookSet = false;
+    if (!exitHookSet) exitHookSet = std::atexit(StopAtExit) == 0;
     CreateTaskbar();
     return true;
 }
