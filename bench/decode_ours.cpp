@@ -2,6 +2,7 @@
 // events handler hands them over, and end in the real FrameSurface.
 #include <atomic>
 #include <chrono>
+#include <cstring>
 
 #include "app/shell_state.h"
 #include "config/config.h"
@@ -48,6 +49,10 @@ double OursReplay(const Capture& capture) {
     size_t i = 0;
     for (; i < capture.chunks.size() && RfbSession.State != RfbState::Running; ++i)
         RfbReceive(capture.chunks[i].data(), int32_t(capture.chunks[i].size()), handoff);
+    // The new surface's pages are made resident before the clock starts (writing the zeros it
+    // already holds), as the reference's framebuffers are: the figure is decoding, not page faults.
+    if (Surface.mainBits)
+        std::memset(Surface.mainBits, 0, size_t(plat::DibStride(Surface.width)) * size_t(Surface.height));
     const auto start = Clock::now();
     for (; i < capture.chunks.size(); ++i)
         RfbReceive(capture.chunks[i].data(), int32_t(capture.chunks[i].size()), handoff);

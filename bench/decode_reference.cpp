@@ -44,10 +44,12 @@ void ConvertRect(rfbClient* client, int x, int y, int w, int h) {
 
 rfbBool AllocateFramebuffer(rfbClient* client) {
     std::free(client->frameBuffer);
-    client->frameBuffer =
-        static_cast<uint8_t*>(std::calloc(size_t(client->width) * size_t(client->height), 1));
-    Ref.picture.assign(size_t(3) * size_t(client->width) * size_t(client->height), 0);
-    return client->frameBuffer != nullptr;
+    const size_t pixels = size_t(client->width) * size_t(client->height);
+    client->frameBuffer = static_cast<uint8_t*>(std::malloc(pixels));
+    if (!client->frameBuffer) return FALSE;
+    std::memset(client->frameBuffer, 0, pixels); // resident before the clock starts, as ours
+    Ref.picture.assign(3 * pixels, 0);
+    return TRUE;
 }
 
 // Accepts one connection, writes the whole stream, then reads until the client closes.
