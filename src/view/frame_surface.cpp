@@ -100,6 +100,45 @@ void ConvertRow(const uint8_t* in, uint8_t* out, int32_t w) {
     }
 }
 
+// Two neighbouring indices at once: blue, green, red of both pixels in the low six bytes of one
+// entry, built from SurfacePalette and rebuilt whenever it has changed since. Used for large
+// blocks (Raw rows, Zlib rectangles, ZRLE tiles), where one lookup per two pixels pays for
+// comparing the palette with the one the table was built from.
+constexpr int64_t kPairBlockPixels = 1024;
+uint64_t PairTable[65536];
+uint32_t PairPalette[256];
+bool PairTableReady = false;
+
+void EnsurePairTable() {
+    if (PairTableReady && std::memcmp(PairPalette, SurfacePalette, sizeof PairPalette) == 0) return;
+    std::memcpy(PairPalette, SurfacePalette, sizeof PairPalette);
+    uint64_t bgr[256];
+    for (int32_t i = 0; i < 256; ++i)
+        bgr[i] = __builtin_bswap32(SurfacePalette[i]) >> 8; // b | g << 8 | r << 16
+    for (int32_t second = 0; second < 256; ++second)
+        for (int32_t first = 0; first < 256; ++first)
+            PairTable[second << 8 | first] = bgr[first] | bgr[second] << 24;
+    PairTableReady = true;
+}
+
+// ConvertRow through the pair table (little-endian hosts). Each entry is stored as 8 bytes: the
+// two beyond the pair fall on the next pixel, which is written after it, so the last pixels of a
+// row are written one by one.
+void ConvertRowByPairs(const uint8_t* in, uint8_t* out, int32_t w) {
+    int32_t i = 0;
+    for (; i + 2 < w; i += 2, out += 6) {
+        uint16_t pair;
+        std::memcpy(&pair, in + i, 2);
+        std::memcpy(out, &PairTable[pair], 8);
+    }
+    for (; i < w; ++i, out += 3) {
+        const uint32_t colour = SurfacePalette[in[i]];
+        out[0] = uint8_t(colour >> 16);
+        out[1] = uint8_t(colour >> 8);
+        out[2] = uint8_t(colour);
+    }
+}
+
 int32_t ZoomForArithmetic() {
     return std::clamp(ViewTransform.ZoomFactor, 20, 30);
 }
@@ -155,10 +194,20 @@ void PutPixels(int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t* pixels
     const int32_t top = std::max(y, 0), bottom = std::min(y + h, Surface.height);
     if (left < right && top < bottom) {
         const size_t stride = size_t(plat::DibStride(Surface.width));
-        for (int32_t r = top; r < bottom; ++r)
-            ConvertRow(pixels + size_t(r - y) * size_t(w) + size_t(left - x),
-                       Surface.mainBits + size_t(Surface.height - 1 - r) * stride + size_t(3) * size_t(left),
-                       right - left);
+        bool pairs = false;
+        if constexpr (std::endian::native == std::endian::little) {
+            pairs = int64_t(right - left) * (bottom - top) >= kPairBlockPixels;
+            if (pairs) EnsurePairTable();
+        }
+        for (int32_t r = top; r < bottom; ++r) {
+            const uint8_t* in = pixels + size_t(r - y) * size_t(w) + size_t(left - x);
+            uint8_t* out =
+                Surface.mainBits + size_t(Surface.height - 1 - r) * stride + size_t(3) * size_t(left);
+            if (pairs)
+                ConvertRowByPairs(in, out, right - left);
+            else
+                ConvertRow(in, out, right - left);
+        }
     }
     RotatedCopyStale = true;
     InvalidateFrameRect(x, y, x + w, y + h);
