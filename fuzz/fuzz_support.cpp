@@ -123,6 +123,7 @@ size_t Chunker::NextSize(size_t left) {
     uint8_t b = pattern[next];
     next = (next + 1) % patternLength;
     size_t n = b == 0 ? left : size_t(b);
+    if (n < minimum) n = minimum;
     return n < left ? n : left;
 }
 

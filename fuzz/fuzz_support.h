@@ -19,13 +19,19 @@ uint64_t SentBytes();
 void ResetSession();
 
 // Cuts a stream into chunks whose sizes come from a short pattern, used in turn: each pattern
-// byte b gives a chunk of b bytes, 0 a chunk of all that is left.
+// byte b gives a chunk of b bytes, 0 a chunk of all that is left. A long stream is cut into at
+// most about 256 chunks (minimum), so that one input stays quick to run.
 struct Chunker {
     const uint8_t* pattern;
     size_t patternLength;
+    size_t minimum = 1;
     size_t next = 0;
     size_t NextSize(size_t left);
 };
+// The minimum chunk for a stream of this size.
+inline size_t ChunkMinimum(size_t streamSize) {
+    return streamSize / 256 + 1;
+}
 
 // Hands data to RfbReceive chunk by chunk, as the worker does on the direct road; checks that
 // every chunk's hand-off flag is given back.

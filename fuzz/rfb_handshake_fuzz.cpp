@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t patternLength = size < 3 ? size : 3;
     data += patternLength;
     size -= patternLength;
-    fuzz::Chunker chunker{pattern, patternLength};
+    fuzz::Chunker chunker{pattern, patternLength, fuzz::ChunkMinimum(size)};
     fuzz::FeedRfb(data, size, chunker);
     // The timer's share of the work once the handshake is through.
     if (RfbSession.UpdateRequestDue) SendPendingUpdateRequest();

@@ -177,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Server.protectedMode = true;
     }
     std::vector<uint8_t> stream = BuildStream(data, size);
-    fuzz::Chunker chunker{pattern, patternLength};
+    fuzz::Chunker chunker{pattern, patternLength, fuzz::ChunkMinimum(stream.size())};
     const uint8_t* p = stream.data();
     size_t left = stream.size();
     while (left > 0) {

@@ -12,6 +12,7 @@ import os
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -208,11 +209,15 @@ def huge(r):
     fb = os.path.join(r.tmp, "fb.png")
     out = r.viewer("127.0.0.1:%d" % port, ['wait-status "TCP session established" 20', "wait-updates 2 60",
                                            "snapshot framebuffer " + fb, "quit"],
-                   limit=90, memory_limit_mb=600)
+                   limit=90, memory_limit_mb=300)
     expect_in_order(out, ["TCP session established"])
     expect_absent(out, NEVER + ["Server has closed the session"])
     if "resizes sent" not in r.server_events():
         fail("the server could not send its resizes: " + r.server_events())
+    with open(fb, "rb") as f:
+        size = struct.unpack(">II", f.read(24)[16:24])
+    if size != (64, 48):
+        fail("framebuffer of %d x %d after the last resize, not 64 x 48" % size)
 
 
 def ssh_kex_close(r):
@@ -225,8 +230,8 @@ def ssh_kex_close(r):
     expect_in_order(out, ["SSH to 127.0.0.1", "VNC Server 127.0.0.1:5900", "TCP session established",
                           "SSH: Send client version"] + CLOSED)
     expect_absent(out, NEVER)
-    if "closing in the key exchange" not in r.server_events():
-        fail("the server did not get as far as the key exchange: " + r.server_events())
+    if "client packets [20, 30]" not in r.server_events() or "closing in the key exchange" not in r.server_events():
+        fail("the server did not get the client's KEXINIT and KEXDH_INIT: " + r.server_events())
 
 
 SCENARIOS = {

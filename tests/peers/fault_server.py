@@ -10,7 +10,8 @@ usage: fault_server.py PORT SCENARIO [LOG]
                     text of 16 bytes followed by 2 MB of stray bytes, then one cut text of
                     6 MB (larger than any receive buffer), then a normal update
   huge              ServerInit of 65535 x 65535, 400 resize messages between huge and small
-                    sizes, then a normal update
+                    sizes (each surface that can be made is then written whole by a CopyRect),
+                    then a resize to 64 x 48 and a normal update
 Writes "ready" to stdout once listening. Events (client closed, bytes read) go to LOG.
 Serves one connection, then exits.
 """
@@ -143,10 +144,15 @@ def scenario_huge(c, logpath):
     c.sendall(colour_map())
     sizes = [(65535, 65535), (16385, 16385), (65535, 1), (1, 65535), (4096, 4096), (2048, 2048), (0, 0)]
     for i in range(400):
-        c.sendall(resize(*sizes[i % len(sizes)]))
-        # A rectangle at the far corner of the huge framebuffer: checked, then drawn nowhere.
-        if sizes[i % len(sizes)] == (65535, 65535):
+        w, h = sizes[i % len(sizes)]
+        c.sendall(resize(w, h))
+        if (w, h) == (65535, 65535):
+            # A rectangle at the far corner of the huge framebuffer: checked, then drawn nowhere.
             c.sendall(raw_update(65534, 65534, 1, 1))
+        elif 0 < w <= 4096 and 0 < h <= 4096:
+            # The whole surface copied one row down: every page of it is touched.
+            c.sendall(b"\x00\x00" + struct.pack(">H", 1) + struct.pack(">HHHHi", 0, 1, w, h - 1, 1)
+                      + struct.pack(">HH", 0, 0))
     c.sendall(resize(W, H) + raw_update(0, 0, W, H, 3))
     log(logpath, "resizes sent")
     drain_until_closed(c, logpath, 60)
