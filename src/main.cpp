@@ -6,10 +6,12 @@
 #include "app/options.h"
 #include "app/program_entry.h"
 #include "platform/backend.h"
+#include "platform/instance.h"
 #include "platform/registry.h"
 #include "platform/script.h"
 
 int main(int argc, char** argv) {
+    plat::BlockInstanceSignal(); // before any thread starts
     bool help = false;
     std::string error;
     if (!ParseOptions(argc, argv, Options, help, error)) {

@@ -9,6 +9,7 @@
 #include "app/shell_state.h"
 #include "config/config.h"
 #include "net/session_control.h"
+#include "platform/instance.h"
 #include "platform/backend.h"
 #include "platform/gdi.h"
 #include "platform/registry.h"
@@ -33,10 +34,12 @@ bool AnotherInstanceRuns() {
         return true;
     }
     if (!plat::RegAcquireInstanceLock()) {
-        // The running one is in another process: it keeps its place; this start just ends.
+        // The running one is in another process: it is asked to come to the front.
+        plat::SignalRunningInstance();
         std::fprintf(stderr, "corvale: already running with %s\n", plat::RegFilePath().c_str());
         return true;
     }
+    plat::WatchInstanceSignal();
     return false;
 }
 

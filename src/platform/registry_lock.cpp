@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <string>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -27,6 +28,11 @@ bool RegAcquireInstanceLock() {
     if (rc != 0) {
         close(fd);
         return false;
+    }
+    // The holder's process id, for a second start that wants it to come to the front.
+    std::string pid = std::to_string(getpid()) + "\n";
+    if (ftruncate(fd, 0) == 0 && write(fd, pid.data(), pid.size()) < 0) {
+        // Only the front request needs it; the lock holds either way.
     }
     held[path] = fd;
     return true;

@@ -210,6 +210,10 @@ void Present() {
 
 } // namespace
 
+void RaiseBackendWindow() {
+    if (Win) SDL_RaiseWindow(Win);
+}
+
 bool StartSdl(const BackendOptions& options) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0"); // the X server's own framebuffer, no GL
