@@ -13,9 +13,12 @@ namespace {
 const uint8_t DssKeyType[] = {'s', 's', 'h', '-', 'd', 's', 's'};
 constexpr uint32_t DssKeyTypeLength = sizeof DssKeyType;
 constexpr uint32_t SignatureNumberLength = 20; // r and s, each
-// Largest mpint body accepted for p, q, g, y: 8192 bits plus a sign byte. Bounds the cost of
-// verification with a hostile key.
-constexpr uint32_t MaxNumberBytes = 1025;
+// Largest mpint bodies accepted, each with room for a sign byte: p, g and y up to 3072 bits, q up
+// to 160 bits (r and s travel as 20 bytes and must lie below q, so no real "ssh-dss" key has a
+// larger one). They bound the cost of verification with a hostile key: the exponents u1 and u2
+// are reduced mod q.
+constexpr uint32_t MaxNumberBytes = 385;
+constexpr uint32_t MaxSubgroupBytes = 21;
 
 // A position and the count of bytes remaining in one blob.
 struct BlobReader {
@@ -37,10 +40,10 @@ bool ReadString(BlobReader& reader, const uint8_t** bytes, uint32_t* count) {
 }
 
 // mpint: a string; empty is zero; negative, oversized or unreadable is absent.
-BigNum ReadMpint(BlobReader& reader) {
+BigNum ReadMpint(BlobReader& reader, uint32_t maxBytes) {
     const uint8_t* bytes = nullptr;
     uint32_t count = 0;
-    if (!ReadString(reader, &bytes, &count) || count > MaxNumberBytes) return nullptr;
+    if (!ReadString(reader, &bytes, &count) || count > maxBytes) return nullptr;
     return BigNumFromMpint(bytes, count);
 }
 
@@ -81,10 +84,10 @@ DssHostKey* ParseDssHostKey(const uint8_t* blob, uint32_t length) {
     if (!ReadDssType(reader)) return nullptr;
     DssHostKey* key = new (std::nothrow) DssHostKey{nullptr, nullptr, nullptr, nullptr};
     if (key == nullptr) return nullptr;
-    key->p = ReadMpint(reader);
-    key->q = key->p ? ReadMpint(reader) : nullptr;
-    key->g = key->q ? ReadMpint(reader) : nullptr;
-    key->y = key->g ? ReadMpint(reader) : nullptr;
+    key->p = ReadMpint(reader, MaxNumberBytes);
+    key->q = key->p ? ReadMpint(reader, MaxSubgroupBytes) : nullptr;
+    key->g = key->q ? ReadMpint(reader, MaxNumberBytes) : nullptr;
+    key->y = key->g ? ReadMpint(reader, MaxNumberBytes) : nullptr;
     if (!KeyComplete(key)) {
         FreeDssHostKey(key);
         return nullptr;

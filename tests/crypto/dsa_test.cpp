@@ -329,15 +329,17 @@ TEST(Dsa, OtherKeyTypesAreNotKeys) {
 TEST(Dsa, NegativeOrOversizedNumbersAreNotKeys) {
     Bytes small = Hex("05");
     for (int which = 0; which < 4; ++which) {
-        for (const Bytes& bad : {Hex("80"), Hex("ff01"), Bytes(1026, 0x01)}) {
+        // A q above 160 bits would make every check cost exponents of its size: refused.
+        Bytes tooLong = which == 1 ? Bytes(22, 0x01) : Bytes(386, 0x01);
+        for (const Bytes& bad : {Hex("80"), Hex("ff01"), tooLong}) {
             Bytes blob;
             PutString(blob, Text("ssh-dss"));
             for (int i = 0; i < 4; ++i) PutString(blob, i == which ? bad : small);
             EXPECT_FALSE(Parse(blob)) << which << " " << bad.size();
         }
     }
-    // 8192-bit numbers (1025 bytes with the sign byte) are still accepted; an empty mpint is zero.
-    Bytes big(1025, 0xff);
+    // 3072-bit numbers (385 bytes with the sign byte) are still accepted; an empty mpint is zero.
+    Bytes big(385, 0xff);
     big[0] = 0;
     Bytes blob;
     PutString(blob, Text("ssh-dss"));
@@ -347,7 +349,7 @@ TEST(Dsa, NegativeOrOversizedNumbersAreNotKeys) {
     PutString(blob, small);
     Key k = Parse(blob);
     ASSERT_TRUE(k);
-    EXPECT_EQ(BigNumBitCount(k->p), 8192u);
+    EXPECT_EQ(BigNumBitCount(k->p), 3072u);
     EXPECT_EQ(BigNumBitCount(k->q), 0u);
     // q = 0: nothing lies strictly between 0 and q
     Bytes sig = BareSignature(Hex("01"), Hex("01"));
