@@ -21,6 +21,7 @@ bool FromThisSession(plat::LParam lParam) {
 
 void Release() {
     SessionState.BufferReleased.store(1, std::memory_order_release);
+    plat::WakeSelect(); // the worker may receive again now, not at its next time-out
 }
 
 void TakeBytes() {

@@ -13,6 +13,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -216,6 +217,28 @@ bool InSet(const std::vector<Socket>& set, Socket s) {
     return std::find(set.begin(), set.end(), s) != set.end();
 }
 
+namespace {
+// The eventfd WakeSelect writes and every SelectSockets waits on beside its sockets.
+int WakeFd() {
+    static const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    return fd;
+}
+bool DrainWake(short revents) {
+    if ((revents & POLLIN) == 0) return false;
+    uint64_t count = 0;
+    while (read(WakeFd(), &count, sizeof count) == ssize_t(sizeof count)) {
+    }
+    return true;
+}
+} // namespace
+
+void WakeSelect() {
+    const uint64_t one = 1;
+    if (WakeFd() >= 0 && write(WakeFd(), &one, sizeof one) < 0) {
+        // The counter is full: a wake is pending anyway.
+    }
+}
+
 int32_t SelectSockets(SocketSets& sets, int32_t timeoutMs) {
     std::vector<Socket> all;
     for (const auto* set : {&sets.read, &sets.write, &sets.except}) {
@@ -238,6 +261,8 @@ int32_t SelectSockets(SocketSets& sets, int32_t timeoutMs) {
             fds.push_back(p);
         }
     }
+    const size_t socketCount = fds.size();
+    if (WakeFd() >= 0) fds.push_back(pollfd{WakeFd(), POLLIN, 0});
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     SocketSets ready;
@@ -251,7 +276,8 @@ int32_t SelectSockets(SocketSets& sets, int32_t timeoutMs) {
         const int n = poll(fds.data(), fds.size(), wait);
         if (n < 0) return Fail(errno);
         if (n == 0) break; // time-out
-        for (size_t i = 0; i < fds.size(); ++i) {
+        const bool woken = fds.size() > socketCount && DrainWake(fds[socketCount].revents);
+        for (size_t i = 0; i < socketCount; ++i) {
             const short r = fds[i].revents;
             if (r == 0) continue;
             if (r & POLLNVAL) return FailWith(WSAENOTSOCK);
@@ -267,7 +293,7 @@ int32_t SelectSockets(SocketSets& sets, int32_t timeoutMs) {
             // the exception set): leave the socket out of the rest of this wait, never spin on it.
             if (!reported) fds[i].fd = -1;
         }
-        if (count > 0) break;
+        if (count > 0 || woken) break; // a wake reads as the time-out
         if (std::all_of(fds.begin(), fds.end(), [](const pollfd& p) { return p.fd < 0; })) {
             if (timeoutMs < 0) {
                 // Nothing can be reported any more: a wait without limit stays a wait.

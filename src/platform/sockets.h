@@ -66,6 +66,9 @@ struct SocketSets {
 };
 int32_t SelectSockets(SocketSets& sets, int32_t timeoutMs);
 bool InSet(const std::vector<Socket>& set, Socket s);
+// Ends a SelectSockets that another thread is waiting in at once, as if its time-out had
+// passed (with nobody waiting, the next one returns at once). Any thread may call it.
+void WakeSelect();
 
 // Dotted IPv4 text to an address in network byte order, INADDR_NONE when it is not one.
 uint32_t ParseDottedAddress(const char* text);

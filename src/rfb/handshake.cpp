@@ -9,6 +9,7 @@
 #include "net/record.h"
 #include "net/session_control.h"
 #include "platform/shell.h"
+#include "platform/sockets.h"
 #include "rfb/rfb_session.h"
 #include "rfb/server_messages.h"
 #include "rfb/vnc_auth.h"
@@ -126,6 +127,7 @@ void Append(const uint8_t* bytes, int32_t count) {
 
 void Release(std::atomic<int32_t>& handoff) {
     handoff.store(1, std::memory_order_release);
+    plat::WakeSelect(); // the worker may receive again now, not at its next time-out
 }
 
 // What was held back while the step ran: bytes that did not fit, a lost connection.
