@@ -39,6 +39,7 @@ bool AnotherInstanceRuns() {
         std::fprintf(stderr, "corvale: already running with %s\n", plat::RegFilePath().c_str());
         return true;
     }
+    plat::RegRemoveStaleTemporaries();
     plat::WatchInstanceSignal();
     return false;
 }

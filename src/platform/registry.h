@@ -54,6 +54,8 @@ int32_t RegCommitDeferred();
 // Single instance per registry file: takes an exclusive lock on "<registry file>.lock" and keeps
 // it for the life of the process. False when another process holds it.
 bool RegAcquireInstanceLock();
+// The lock holder, at start: removes temporary files that a killed save left beside the file.
+void RegRemoveStaleTemporaries();
 
 // Tests: make every write of the file fail (as if interrupted before the new file replaced the
 // old one); the change is then not made in memory either.

@@ -1,5 +1,6 @@
 // Single instance per registry file: an flock on "<registry file>.lock", held until exit.
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -36,6 +37,28 @@ bool RegAcquireInstanceLock() {
     }
     held[path] = fd;
     return true;
+}
+
+} // namespace plat
+
+namespace plat {
+
+// Temporary files of a save that was killed between writing and renaming (".<name>.XXXXXX"
+// beside the registry file). Only the lock holder saves this file, so at start they are stale.
+void RegRemoveStaleTemporaries() {
+    const std::string path = RegFilePath();
+    const std::string dir = reg::DirectoryOf(path);
+    const size_t slash = path.rfind('/');
+    const std::string prefix = "." + path.substr(slash == std::string::npos ? 0 : slash + 1) + ".";
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr) return;
+    while (dirent* entry = readdir(d)) {
+        const std::string name = entry->d_name;
+        // mkostemp's six characters after the prefix, and not the lock file.
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
+            unlinkat(dirfd(d), name.c_str(), 0);
+    }
+    closedir(d);
 }
 
 } // namespace plat

@@ -7,10 +7,16 @@ trap 'rm -rf "$TMP"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 printf 'wait-ms 3000\nquit\n' >"$TMP/s.txt"
+# Left by a save that was killed before its rename: the next lock holder removes it; the
+# temporary file of another registry file in the same place stays.
+touch "$TMP/.a.reg.Ab12Cd" "$TMP/.b.reg.Ab12Cd"
 timeout 30 "$CORVALE" --headless --config "$TMP/a.reg" --script "$TMP/s.txt" &
 FIRST=$!
 for ((i = 0; i < 50; i++)); do [ -s "$TMP/a.reg.lock" ] && break; sleep 0.1; done
 [ -s "$TMP/a.reg.lock" ] || fail "the first viewer holds no lock"
+
+[ -e "$TMP/.a.reg.Ab12Cd" ] && fail "a stale temporary file of the registry file was left"
+[ -e "$TMP/.b.reg.Ab12Cd" ] || fail "another file's temporary file was removed"
 
 timeout 10 "$CORVALE" --headless --config "$TMP/a.reg" 2>"$TMP/err"
 [ $? -eq 0 ] || fail "second start on the same file: exit code not 0"
