@@ -42,16 +42,6 @@ plat::Dc* MakeContext(plat::Dc* dc, plat::Bitmap* bitmap) {
     return memory;
 }
 
-void ReleaseTempBitmap() {
-    if (Surface.tempBitmap && Surface.scratchDc &&
-        plat::GetSelectedBitmap(Surface.scratchDc) == Surface.tempBitmap)
-        plat::SelectBitmap(Surface.scratchDc, Surface.scratchBitmap);
-    DeleteBitmapIf(Surface.tempBitmap);
-    Surface.tempBits = nullptr;
-    Surface.tempWidth = 0;
-    Surface.tempHeight = 0;
-}
-
 // Solid brushes kept by colour, so that the many small fills of a decoded rectangle do not
 // each create and delete one. Slot by a hash of the colour; a slot holds the last colour
 // that used it.
@@ -154,7 +144,6 @@ void CreateSurface(plat::Dc* dc, int32_t width, int32_t height) {
         dc = plat::BeginPaint(ClientWindow, paint);
         painting = true;
     }
-    ReleaseTempBitmap();
     DeleteDcIf(Surface.mainDc);
     DeleteDcIf(Surface.rotatedDc);
     DeleteBitmapIf(Surface.mainBitmap);
@@ -174,7 +163,6 @@ void CreateSurface(plat::Dc* dc, int32_t width, int32_t height) {
 }
 
 void DestroySurface() {
-    ReleaseTempBitmap();
     ReleaseBrushes();
     DeleteDcIf(Surface.mainDc);
     DeleteDcIf(Surface.rotatedDc);

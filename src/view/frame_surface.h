@@ -24,12 +24,6 @@ struct FrameSurface {
     plat::Bitmap* scratchBitmap = nullptr;
     plat::Brush* whiteBrush = nullptr;
     plat::Brush* blackBrush = nullptr;
-    // The temporary bitmap of PutPixels, kept between calls and remade only when a larger one
-    // is needed, so that a blit of many small tiles does not create a bitmap each time.
-    plat::Bitmap* tempBitmap = nullptr;
-    uint8_t* tempBits = nullptr;
-    int32_t tempWidth = 0;
-    int32_t tempHeight = 0;
 };
 extern FrameSurface Surface;
 
