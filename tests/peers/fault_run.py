@@ -9,6 +9,7 @@ stopped by their PID. The viewer's peak resident memory (VmHWM) is checked where
 for a bound.
 """
 import os
+import random
 import shutil
 import signal
 import socket
@@ -24,11 +25,18 @@ REG_KEY = "[HKEY_LOCAL_MACHINE\\Software\\BRELLIN\\QARV]"
 
 
 def free_port():
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
+    """A port nobody uses now, drawn below the kernel's range for outgoing connections."""
+    for _ in range(200):
+        port = random.randrange(20000, 32000)
+        s = socket.socket()
+        try:
+            s.bind(("127.0.0.1", port))
+        except OSError:
+            continue
+        finally:
+            s.close()
+        return port
+    fail("no free port")
 
 
 class Run:
@@ -51,15 +59,17 @@ class Run:
             shutil.rmtree(self.tmp, ignore_errors=True)
 
     def start_server(self, script, *args):
-        port = free_port()
-        p = subprocess.Popen([PY, os.path.join(HERE, script), str(port), *args, self.server_log],
-                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                             start_new_session=True)
-        self.servers.append(p)
-        line = p.stdout.readline()
-        if "ready" not in line:
-            fail("%s did not start: %r" % (script, line))
-        return port
+        line = ""
+        for _ in range(3):  # a port another test took meanwhile: draw another
+            port = free_port()
+            p = subprocess.Popen([PY, os.path.join(HERE, script), str(port), *args, self.server_log],
+                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                 start_new_session=True)
+            self.servers.append(p)
+            line = p.stdout.readline()
+            if "ready" in line:
+                return port
+        fail("%s did not start: %r" % (script, line))
 
     def viewer(self, address, script_lines, registry_lines=(), limit=60, memory_limit_mb=None):
         reg = os.path.join(self.tmp, "reg")
@@ -147,8 +157,12 @@ NEVER = ['message box "Error"', "Server data exceeds the receive buffer"]
 
 
 def refused(r):
-    port = free_port()  # nobody listens there
+    # A port bound but not listening refuses connections, and no other test can take it meanwhile.
+    holder = socket.socket()
+    holder.bind(("127.0.0.1", 0))
+    port = holder.getsockname()[1]
     out = r.viewer("127.0.0.1:%d" % port, ['wait-status "Could not create a connection" 20', "quit"])
+    holder.close()
     expect_in_order(out, ["Connects to 127.0.0.1:%d" % port] + NO_CONNECTION)
     expect_absent(out, ["TCP session established"])
 

@@ -30,9 +30,23 @@ trap peer_cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# A TCP port nobody listens on now.
+# A TCP port nobody uses now, drawn at random below the kernel's range for outgoing connections
+# (so a viewer's own connection never takes it) and away from the ports other tests drew.
 free_port() {
-  $PY -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'
+  $PY -c '
+import random, socket
+for _ in range(200):
+    port = random.randrange(20000, 32000)
+    s = socket.socket()
+    try:
+        s.bind(("127.0.0.1", port))
+    except OSError:
+        continue
+    finally:
+        s.close()
+    print(port)
+    break
+'
 }
 
 # Waits until something listens on 127.0.0.1:$1 (at most $2 seconds, default 15).
@@ -83,11 +97,18 @@ start_desktop_content() {
 
 # Starts x11vnc on the display: sets VNC_PORT. Extra arguments are passed on.
 start_x11vnc() {
-  VNC_PORT=$(free_port)
-  setsid x11vnc -display "$XDISPLAY" -localhost -rfbport "$VNC_PORT" -forever -shared -nocursor -quiet \
-    -nopw "$@" >"$PEER_TMP/x11vnc.log" 2>&1 &
-  PEER_PIDS+=($!)
-  wait_port "$VNC_PORT" 20 || { cat "$PEER_TMP/x11vnc.log" >&2; fail "x11vnc did not start"; }
+  local attempt pid
+  for attempt in 1 2 3; do
+    VNC_PORT=$(free_port)
+    setsid x11vnc -display "$XDISPLAY" -localhost -rfbport "$VNC_PORT" -forever -shared -nocursor -quiet \
+      -nopw "$@" >"$PEER_TMP/x11vnc.log" 2>&1 &
+    pid=$!
+    PEER_PIDS+=($pid)
+    # Listening, and it is ours: a port another test took meanwhile makes x11vnc give up.
+    wait_port "$VNC_PORT" 20 && kill -0 $pid 2>/dev/null && return 0
+  done
+  cat "$PEER_TMP/x11vnc.log" >&2
+  fail "x11vnc did not start"
 }
 
 # Writes the X server's screen as PNG.
@@ -148,8 +169,9 @@ X11Forwarding no
 ${1:-}
 EOC
   setsid /usr/sbin/sshd -D -f "$SSH_DIR/sshd_config" -E "$SSH_DIR/sshd.log" &
-  PEER_PIDS+=($!)
-  wait_port "$SSH_PORT" 15 || { cat "$SSH_DIR/sshd.log" >&2; fail "sshd did not start"; }
+  local pid=$!
+  PEER_PIDS+=($pid)
+  wait_port "$SSH_PORT" 15 && kill -0 $pid 2>/dev/null || { cat "$SSH_DIR/sshd.log" >&2; fail "sshd did not start"; }
 }
 
 # Replaces the sshd host key with a new one (the server "changed its key"); restart needed.
