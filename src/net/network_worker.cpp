@@ -108,6 +108,7 @@ void NetworkWorkerRound() {
     bool failed = IsSet(SessionState.Failed);
     bool released = IsSet(SessionState.BufferReleased);
     plat::SocketSets sets;
+    sets.wakeable = true; // the user-interface thread wakes it when it gives the buffer back
     if (s != plat::INVALID_SOCKET && active && !failed) {
         if (!connected) sets.write.push_back(s);
         if (connected && released) sets.read.push_back(s);

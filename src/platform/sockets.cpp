@@ -262,7 +262,7 @@ int32_t SelectSockets(SocketSets& sets, int32_t timeoutMs) {
         }
     }
     const size_t socketCount = fds.size();
-    if (WakeFd() >= 0) fds.push_back(pollfd{WakeFd(), POLLIN, 0});
+    if (sets.wakeable && WakeFd() >= 0) fds.push_back(pollfd{WakeFd(), POLLIN, 0});
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     SocketSets ready;
@@ -308,6 +308,7 @@ int32_t SelectSockets(SocketSets& sets, int32_t timeoutMs) {
             break;
         }
     }
+    ready.wakeable = sets.wakeable;
     sets = std::move(ready);
     return count;
 }

@@ -63,11 +63,12 @@ int32_t CloseSocket(Socket s);
 // exception set only, never in the write set (nor the read set). timeoutMs < 0 waits without limit.
 struct SocketSets {
     std::vector<Socket> read, write, except;
+    bool wakeable = false; // WakeSelect may end this wait (the network worker's); others ignore it
 };
 int32_t SelectSockets(SocketSets& sets, int32_t timeoutMs);
 bool InSet(const std::vector<Socket>& set, Socket s);
-// Ends a SelectSockets that another thread is waiting in at once, as if its time-out had
-// passed (with nobody waiting, the next one returns at once). Any thread may call it.
+// Ends a wakeable SelectSockets that another thread is waiting in at once, as if its time-out had
+// passed (with nobody waiting, the next wakeable one returns at once). Any thread may call it.
 void WakeSelect();
 
 // Dotted IPv4 text to an address in network byte order, INADDR_NONE when it is not one.
