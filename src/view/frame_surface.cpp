@@ -152,10 +152,8 @@ void CreateSurface(plat::Dc* dc, int32_t width, int32_t height) {
     Surface.mainDc = MakeContext(dc, Surface.mainBitmap);
     Surface.rotatedBitmap = MakeSection(height, width, &Surface.rotatedBits);
     Surface.rotatedDc = MakeContext(dc, Surface.rotatedBitmap);
-    // The scratch context only ever holds temporary bitmaps; it keeps no full-size default
-    // bitmap, which nothing would read.
+    // The scratch context keeps no full-size default bitmap, which nothing would read.
     DeleteDcIf(Surface.scratchDc);
-    DeleteBitmapIf(Surface.scratchBitmap);
     Surface.scratchDc = plat::CreateCompatibleDc(Surface.mainDc);
     Surface.whiteBrush = plat::GetStockBrush(plat::StockBrush::White);
     Surface.blackBrush = plat::GetStockBrush(plat::StockBrush::Black);
@@ -169,13 +167,12 @@ void DestroySurface() {
     DeleteDcIf(Surface.scratchDc);
     DeleteBitmapIf(Surface.mainBitmap);
     DeleteBitmapIf(Surface.rotatedBitmap);
-    DeleteBitmapIf(Surface.scratchBitmap);
     Surface.mainBits = nullptr;
     Surface.rotatedBits = nullptr;
 }
 
 void PutPixels(int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t* pixels) {
-    if (w <= 0 || h <= 0 || !Surface.mainBits || !Surface.scratchDc) return;
+    if (w <= 0 || h <= 0 || !Surface.mainBits) return;
     // The indices are turned into blue, green, red straight into the main bitmap, clipped to it:
     // the pixels a temporary bitmap blitted with source copy would leave, without the second copy.
     const int32_t left = std::max(x, 0), right = std::min(x + w, Surface.width);

@@ -20,8 +20,7 @@ struct FrameSurface {
     plat::Bitmap* rotatedBitmap = nullptr; // height x width
     uint8_t* rotatedBits = nullptr;
     plat::Dc* rotatedDc = nullptr;
-    plat::Dc* scratchDc = nullptr; // blits temporary bitmaps
-    plat::Bitmap* scratchBitmap = nullptr;
+    plat::Dc* scratchDc = nullptr; // compatible with the main context, for temporary bitmaps
     plat::Brush* whiteBrush = nullptr;
     plat::Brush* blackBrush = nullptr;
 };
