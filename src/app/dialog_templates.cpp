@@ -123,7 +123,7 @@ DialogTemplate OtherPage() {
             u"MS Sans Serif",
             8,
             136,
-            190,
+            218,
             {
                 Label(u"Startup background picture:", 4, 6, 100),
                 Edit(1253, 7, 19, 125, kField | plat::ES_CENTER),
@@ -138,6 +138,8 @@ DialogTemplate OtherPage() {
                 Check(kIdPromptUpdates, u"Prompt updates (next session)", 5, 156, 120),
                 Label(u"JPEG quality:", 5, 172, 50),
                 {ControlKind::ComboBox, kIdQuality, u"", 57, 170, 40, 60, plat::CBS_DROPDOWNLIST},
+                Check(kIdSmooth, u"Smooth scaling", 5, 188, 116),
+                Check(kIdLocalCursor, u"Draw the cursor here (next session)", 5, 202, 130),
             }};
 }
 

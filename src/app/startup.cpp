@@ -53,6 +53,8 @@ void StoreCommandLineSettings() {
     if (Options.colours != 0) Config.Colours = Options.colours;
     if (Options.quality != -2) Config.Quality = Options.quality;
     if (Options.updates != -1) Config.Updates = Options.updates;
+    if (Options.smooth != -1) Config.Smooth = Options.smooth;
+    if (Options.cursor != -1) Config.LocalCursor = Options.cursor;
 }
 
 void ConnectToCommandLineAddress() {

@@ -52,6 +52,8 @@ struct ConfigRecord {
     int32_t Colours = 8;        // "colours": 8 colour map, 16 true colour 5-6-5, 24 true colour 32 bpp
     int32_t Quality = 6;        // "quality": Tight's JPEG quality 0 to 9, or -1 automatic
     int32_t Updates = 0;        // "updates": 0 paced by the timer, 1 prompt (requested on each update)
+    int32_t Smooth = 0;         // "smooth": scaled views are filtered (area average, bilinear), not sampled
+    int32_t LocalCursor = 0;    // "cursor": 1 asks for the server's cursor shape and draws it here
 
     // TextSettingTable (REG_SZ; the two passwords sealed as REG_BINARY)
     char16_t StartImage[kStartImageCapacity] = u"start.gif";                    // "startimage"

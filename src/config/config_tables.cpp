@@ -26,6 +26,8 @@ const DwordSetting DwordSettingTable[] = {
     {&Config.Colours, 8, u"colours"},
     {&Config.Quality, 6, u"quality"},
     {&Config.Updates, 0, u"updates"},
+    {&Config.Smooth, 0, u"smooth"},
+    {&Config.LocalCursor, 0, u"cursor"},
     {nullptr, 0, nullptr},
 };
 

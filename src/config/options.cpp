@@ -25,10 +25,12 @@ bool ParseScreen(const std::string& text, ProgramOptions& options) {
            ParseInt(text.substr(x + 1), 160, 4096, options.screenHeight);
 }
 
-// An encoding the viewer decodes, or Tight's JPEG quality (-32 to -23) or compression level
-// (-256 to -247) pseudo-encoding.
+// An encoding the viewer decodes, Tight's JPEG quality (-32 to -23) or compression level
+// (-256 to -247) pseudo-encoding, or one of the pseudo-encodings the viewer speaks: the cursor
+// shapes (-239, -240), Fence (-312) and ContinuousUpdates (-313).
 bool KnownEncoding(int32_t value) {
     if (value == 0 || value == 1 || value == 5 || value == 6 || value == 7 || value == 16) return true;
+    if (value == -239 || value == -240 || value == -312 || value == -313) return true;
     return (value >= -32 && value <= -23) || (value >= -256 && value <= -247);
 }
 
@@ -42,7 +44,7 @@ bool ParseEncodings(const std::string& text, std::vector<int32_t>& list) {
         std::string item = text.substr(start, comma - start);
         const bool negative = !item.empty() && item[0] == '-';
         int32_t value = 0;
-        if (!ParseInt(negative ? item.substr(1) : item, 0, 256, value)) return false;
+        if (!ParseInt(negative ? item.substr(1) : item, 0, 313, value)) return false;
         if (negative) value = -value;
         if (!KnownEncoding(value)) return false;
         list.push_back(value);
@@ -89,6 +91,10 @@ const char* UsageText() {
            "  --colours C        256 (colour map, default), 65536 or full; stored for later runs\n"
            "  --quality N        JPEG quality 0-9 for Tight in true colour (default 6), or auto; stored\n"
            "  --updates MODE     paced (by the 200 ms timer, default) or prompt (after each update); stored\n"
+           "  --smooth on|off    filter scaled views (area average, bilinear) instead of dropping pixels; "
+           "stored\n"
+           "  --cursor local|server  draw the server's cursor shape here (local) or leave it to the\n"
+           "                     server (default); stored\n"
            "  --record FILE      write the received RFB stream with its chunk boundaries to FILE\n"
            "  --help             show this text\n"
            "exit codes: 0 normal, 1/2/16 start-up failures, 2 bad option, 3 script error, 4 failed wait\n";
@@ -133,6 +139,14 @@ bool ParseOptions(int argc, const char* const* argv, ProgramOptions& options, bo
             if (!value(v)) return false;
             if (v != "paced" && v != "prompt") return error = "bad --updates value: " + v, false;
             options.updates = v == "prompt" ? 1 : 0;
+        } else if (arg == "--smooth") {
+            if (!value(v)) return false;
+            if (v != "on" && v != "off") return error = "bad --smooth value: " + v, false;
+            options.smooth = v == "on" ? 1 : 0;
+        } else if (arg == "--cursor") {
+            if (!value(v)) return false;
+            if (v != "local" && v != "server") return error = "bad --cursor value: " + v, false;
+            options.cursor = v == "local" ? 1 : 0;
         } else if (arg == "--quality") {
             if (!value(v)) return false;
             if (!ParseQuality(v, options.quality)) return error = "bad --quality value: " + v, false;

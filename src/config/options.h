@@ -16,6 +16,8 @@ struct ProgramOptions {
     std::vector<int32_t> encodings; // empty: the built-in SetEncodings list
     int32_t colours = 0;            // --colours as the "colours" setting (8, 16, 24); 0: not given
     int32_t updates = -1;           // --updates as the "updates" setting (0 paced, 1 prompt); -1: not given
+    int32_t smooth = -1;            // --smooth as the "smooth" setting (0 off, 1 on); -1: not given
+    int32_t cursor = -1;            // --cursor as the "cursor" setting (0 server, 1 local); -1: not given
     int32_t quality = -2;           // --quality as the "quality" setting (0-9, -1 auto); -2: not given
     std::string address;            // host or host:port; empty: none given
     std::string recordPath;         // write the received RFB stream here (empty: off)

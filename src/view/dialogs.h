@@ -41,6 +41,8 @@ constexpr int32_t kIdAboutIcon = 101;
 constexpr int32_t kIdColours = 1266;       // "Other" page: the pixel format of the next session
 constexpr int32_t kIdPromptUpdates = 1267; // "Other" page: request each update as the last completes
 constexpr int32_t kIdQuality = 1268;       // "Other" page: Tight's JPEG quality in true colour
+constexpr int32_t kIdSmooth = 1269;        // "Other" page: filtered scaling of the view
+constexpr int32_t kIdLocalCursor = 1274;   // "Other" page: the server's cursor shape drawn here
 
 // Read-back limits (characters).
 constexpr size_t kHostReadLimit = 119;

@@ -51,6 +51,8 @@ void InitOther(plat::Hwnd page) {
     ShowCheckSetting(page, kIdResizeRemote, Config.ResizeRemote);
     ShowCheckSetting(page, kIdFitShape, Config.FitShape);
     ShowCheckSetting(page, kIdPromptUpdates, Config.Updates);
+    ShowCheckSetting(page, kIdSmooth, Config.Smooth);
+    ShowCheckSetting(page, kIdLocalCursor, Config.LocalCursor);
     plat::Hwnd combo = plat::GetDlgItem(page, kIdColours);
     const char16_t* shown = kColoursChoices[0].text;
     for (const ColoursChoice& c : kColoursChoices) {
@@ -102,6 +104,13 @@ intptr_t OtherCommand(plat::Hwnd page, int32_t id, uint32_t code) {
         return 1;
     case kIdPromptUpdates:
         ToggleCheckSetting(page, id, Config.Updates);
+        return 1;
+    case kIdSmooth:
+        ToggleCheckSetting(page, id, Config.Smooth);
+        InvalidateView();
+        return 1;
+    case kIdLocalCursor:
+        ToggleCheckSetting(page, id, Config.LocalCursor);
         return 1;
     case kIdBrowse:
         Browse(page);

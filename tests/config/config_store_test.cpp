@@ -75,10 +75,10 @@ void ExpectNoClearPasswords() {
 
 TEST_F(ConfigStore, TablesNameEverySettingInOrder) {
     const std::vector<std::u16string> dwords = {
-        u"zoom",         u"mousemove", u"autorecon", u"azoom",      u"auto",     u"showwait",
-        u"scroll_step",  u"ssh2",      u"ssh2_port", u"shareddesk", u"viewonly", u"clipboard",
-        u"resizeremote", u"fitshape",  u"colours",   u"quality",    u"updates"};
-    const std::vector<int32_t> dwordDefaults = {3, 1, 0, 20, 0, 1, 80, 0, 22, 1, 0, 1, 0, 0, 8, 6, 0};
+        u"zoom",    u"mousemove", u"autorecon",  u"azoom",    u"auto",      u"showwait",     u"scroll_step",
+        u"ssh2",    u"ssh2_port", u"shareddesk", u"viewonly", u"clipboard", u"resizeremote", u"fitshape",
+        u"colours", u"quality",   u"updates",    u"smooth",   u"cursor"};
+    const std::vector<int32_t> dwordDefaults = {3, 1, 0, 20, 0, 1, 80, 0, 22, 1, 0, 1, 0, 0, 8, 6, 0, 0, 0};
     std::vector<std::u16string> texts = {u"startimage", u"host", u"vncpass"};
     for (int i = 0; i < 15; ++i) texts.push_back(u"hist" + plat::Utf8ToUtf16(std::to_string(i)) + u"a");
     for (const char16_t* n : {u"ssh2host", u"ssh2user", u"ssh2password", u"ssh2keyfile"}) texts.push_back(n);

@@ -76,10 +76,30 @@ TEST(Options, TightAndItsPseudoEncodings) {
     EXPECT_EQ(Parse({}).options.quality, -2); // not given: the stored setting stands
 }
 
-TEST(Options, UpdatesMode) {
+TEST(Options, UpdatesSmoothAndCursorModes) {
     EXPECT_EQ(Parse({"--updates", "prompt"}).options.updates, 1);
     EXPECT_EQ(Parse({"--updates", "paced"}).options.updates, 0);
-    EXPECT_EQ(Parse({}).options.updates, -1); // not given: the stored setting stands
+    EXPECT_EQ(Parse({"--smooth", "on"}).options.smooth, 1);
+    EXPECT_EQ(Parse({"--smooth", "off"}).options.smooth, 0);
+    EXPECT_EQ(Parse({"--cursor", "local"}).options.cursor, 1);
+    EXPECT_EQ(Parse({"--cursor", "server"}).options.cursor, 0);
+    // Not given: the stored settings stand.
+    Parsed none = Parse({});
+    EXPECT_EQ(none.options.updates, -1);
+    EXPECT_EQ(none.options.smooth, -1);
+    EXPECT_EQ(none.options.cursor, -1);
+    for (const char* bad : {"--smooth", "--cursor"}) {
+        EXPECT_FALSE(Parse({bad, "yes"}).ok) << bad;
+        EXPECT_FALSE(Parse({bad}).ok) << bad;
+    }
+}
+
+TEST(Options, CursorFenceAndContinuousUpdatesPseudoEncodings) {
+    Parsed p = Parse({"--encodings", "7,0,-239,-240,-312,-313"});
+    ASSERT_TRUE(p.ok);
+    EXPECT_EQ(p.options.encodings, (std::vector<int32_t>{7, 0, -239, -240, -312, -313}));
+    for (const char* bad : {"-238", "-241", "-311", "-314", "313", "-400"})
+        EXPECT_FALSE(Parse({"--encodings", bad}).ok) << bad;
 }
 
 TEST(Options, HelpIsNotAnError) {
