@@ -4,6 +4,8 @@
 #   start_busy_desktop [lines]  an xterm listing /usr over and over, top, a clock and a moving
 #                               picture; with "lines" the xterm scrolls line by line (+j), a few
 #                               lines a second, so that a server sees each scroll as a copy
+#   start_scrolling_desktop     a calmer one: only the listing, scrolling line by line (+j) a few
+#                               lines a second
 #   start_static_desktop        an xterm with fixed text and a logo; nothing changes
 
 # Starts an X client in its own session and keeps its PID.
@@ -35,6 +37,13 @@ start_busy_desktop() {
   desktop_client xclock -update 1 -geometry 160x160+560+360
   make_moving_picture "$PEER_TMP/moving"
   desktop_client animate -delay 8 -geometry +740+360 "$PEER_TMP"/moving/frame*.png
+  sleep 2
+}
+
+start_scrolling_desktop() {
+  DISPLAY=$XDISPLAY xsetroot -solid '#336699' 2>/dev/null
+  desktop_client xterm +j -geometry 90x40+0+0 -bg black -fg grey -e \
+    bash -c "while :; do ls -lR --color=always /usr | while IFS= read -r l; do printf '%s\\n' \"\$l\"; sleep 0.25; done; done"
   sleep 2
 }
 
