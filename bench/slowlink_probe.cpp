@@ -43,7 +43,7 @@ void SleepUntil(double t) {
 struct Viewer {
     std::string name;
     Display* display = nullptr;
-    int x = -1, y = -1;  // the pixel polled
+    int x = -1, y = -1;         // the pixel polled
     int shownW = 0, shownH = 0; // the square's size as the viewer shows it
     std::vector<double> times;
 };
@@ -68,14 +68,17 @@ bool FindSquare(Viewer& v, int side) {
     Window root = DefaultRootWindow(v.display);
     XWindowAttributes a;
     XGetWindowAttributes(v.display, root, &a);
-    XImage* image = XGetImage(v.display, root, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+    XImage* image =
+        XGetImage(v.display, root, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
     if (!image) return false;
     const int w = a.width, h = a.height;
     std::vector<uint8_t> red(size_t(w) * size_t(h));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) red[size_t(y) * size_t(w) + size_t(x)] = IsRed(XGetPixel(image, x, y));
     XDestroyImage(image);
-    auto at = [&](int x, int y) { return x >= 0 && y >= 0 && x < w && y < h && red[size_t(y) * size_t(w) + size_t(x)]; };
+    auto at = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < w && y < h && red[size_t(y) * size_t(w) + size_t(x)];
+    };
     // Runs of red along each row, then columns of such runs.
     std::vector<int> run(size_t(w) * size_t(h), 0), column(size_t(w) * size_t(h), 0);
     for (int y = 0; y < h; ++y)
@@ -150,8 +153,8 @@ int main(int argc, char** argv) {
     XColor red{}, exact{};
     XAllocNamedColor(server, DefaultColormap(server, DefaultScreen(server)), "red", &red, &exact);
     attributes.background_pixel = red.pixel;
-    const Window square = XCreateWindow(server, DefaultRootWindow(server), sx, sy, unsigned(size), unsigned(size), 0,
-                                        CopyFromParent, InputOutput, CopyFromParent,
+    const Window square = XCreateWindow(server, DefaultRootWindow(server), sx, sy, unsigned(size),
+                                        unsigned(size), 0, CopyFromParent, InputOutput, CopyFromParent,
                                         CWOverrideRedirect | CWBackPixel, &attributes);
 
     // Where each viewer shows the square.

@@ -35,9 +35,9 @@
 
 namespace {
 
-constexpr size_t kPacket = 1448;         // bytes per packet, a TCP segment on Ethernet
-constexpr size_t kBucketQueue = 16384;   // bytes that may wait for the bucket
-constexpr int kSocketBuffer = 16384;     // SO_RCVBUF / SO_SNDBUF of the relay's sockets
+constexpr size_t kPacket = 1448;       // bytes per packet, a TCP segment on Ethernet
+constexpr size_t kBucketQueue = 16384; // bytes that may wait for the bucket
+constexpr int kSocketBuffer = 16384;   // SO_RCVBUF / SO_SNDBUF of the relay's sockets
 
 volatile sig_atomic_t ReportWanted = 0;
 volatile sig_atomic_t StopWanted = 0;
@@ -86,29 +86,42 @@ struct ClientParser {
         const size_t n = pending.size();
         const uint8_t* p = pending.data();
         switch (stage) {
-        case 0: return n >= 12 ? 12 : 0;
+        case 0:
+            return n >= 12 ? 12 : 0;
         case 1:
-        case 3: return n >= 1 ? 1 : 0;
-        case 2: return n >= 16 ? 16 : 0;
-        default: break;
+        case 3:
+            return n >= 1 ? 1 : 0;
+        case 2:
+            return n >= 16 ? 16 : 0;
+        default:
+            break;
         }
         if (n < 1) return 0;
         switch (p[0]) {
-        case 0: return n >= 20 ? 20 : 0;
-        case 2: return n >= 4 ? long(4 + 4 * (p[2] << 8 | p[3])) : 0;
-        case 3: return n >= 10 ? 10 : 0;
-        case 4: return n >= 8 ? 8 : 0;
-        case 5: return n >= 6 ? 6 : 0;
+        case 0:
+            return n >= 20 ? 20 : 0;
+        case 2:
+            return n >= 4 ? long(4 + 4 * (p[2] << 8 | p[3])) : 0;
+        case 3:
+            return n >= 10 ? 10 : 0;
+        case 4:
+            return n >= 8 ? 8 : 0;
+        case 5:
+            return n >= 6 ? 6 : 0;
         case 6: {
             if (n < 8) return 0;
             int32_t len = int32_t(uint32_t(p[4]) << 24 | uint32_t(p[5]) << 16 | uint32_t(p[6]) << 8 | p[7]);
             if (len == INT32_MIN) return -1;
             return long(8) + (len < 0 ? -long(len) : long(len));
         }
-        case 150: return n >= 10 ? 10 : 0;
-        case 248: return n >= 9 ? long(9 + p[8]) : 0;
-        case 251: return n >= 8 ? long(8 + 16 * p[6]) : 0;
-        default: return -1;
+        case 150:
+            return n >= 10 ? 10 : 0;
+        case 248:
+            return n >= 9 ? long(9 + p[8]) : 0;
+        case 251:
+            return n >= 8 ? long(8 + 16 * p[6]) : 0;
+        default:
+            return -1;
         }
     }
 
@@ -135,10 +148,17 @@ struct ClientParser {
             // "RFB 003.00X\n": from 3.7 on the viewer chooses the security type.
             stage = (p[10] >= '7' || p[6] > '3') ? 1 : 3;
             return;
-        case 1: stage = p[0] == 2 ? 2 : 3; return;
-        case 2: stage = 3; return;
-        case 3: stage = 4; return;
-        default: break;
+        case 1:
+            stage = p[0] == 2 ? 2 : 3;
+            return;
+        case 2:
+            stage = 3;
+            return;
+        case 3:
+            stage = 4;
+            return;
+        default:
+            break;
         }
         if (p[0] == 3) requests++;
         if (p[0] == 150 && len >= 2 && p[1]) continuous = true;
@@ -327,7 +347,7 @@ int main(int argc, char** argv) {
     }
     const int listenPort = atoi(argv[1]), target = atoi(argv[2]);
     const double rate = atof(argv[3]), delay = atof(argv[4]) / 1000;
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = OnSignal;
     sigaction(SIGUSR1, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
