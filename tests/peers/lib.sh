@@ -9,9 +9,10 @@ HERE_PEERS="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
 # Whether PID $1 is still a process this test started (our child). A peer that ended long ago
 # may have left its number to another test's process (numbers wrap quickly on a busy machine):
-# that one must never be stopped from here.
+# that one must never be stopped from here. The child of this shell, which is a subshell's own
+# ($BASHPID) when the peer was started and is stopped inside "( ... )", as bench/session does.
 peer_is_ours() {
-  [ -n "$1" ] && [ "$(ps -o ppid= -p "$1" 2>/dev/null | tr -d ' ')" = "$$" ]
+  [ -n "$1" ] && [ "$(ps -o ppid= -p "$1" 2>/dev/null | tr -d ' ')" = "$BASHPID" ]
 }
 
 peer_cleanup() {
