@@ -136,6 +136,31 @@ size_t TightLength(const Cursor& c, uint16_t w, uint16_t h, size_t bpp) {
     return p + n - c.at;
 }
 
+// A pseudo-rectangle the viewer may have asked for beside the encodings: 0 when ENC is none, 1
+// with its data's length, -1 when its data is incomplete.
+int PseudoLength(const Cursor& c, int32_t encoding, uint16_t w, uint16_t h, size_t bpp, size_t& length) {
+    switch (encoding) {
+    case -223: // DesktopSize
+    case -224: // LastRect
+    case -232: // PointerPos
+        length = 0;
+        return 1;
+    case -239: // Cursor: pixels, then the mask's rows
+        length = size_t(w) * h * bpp + (size_t(w) + 7) / 8 * h;
+        break;
+    case -240: // XCursor: two colours, then two bitmaps
+        length = w && h ? 6 + (size_t(w) + 7) / 8 * h * 2 : 0;
+        break;
+    case -308: // ExtendedDesktopSize: the count of screens, 16 bytes each
+        if (!c.Has(4)) return -1;
+        length = 4 + size_t(16) * c.s[c.at];
+        break;
+    default:
+        return 0;
+    }
+    return c.Has(length) ? 1 : -1;
+}
+
 // One rectangle's data: true with its length, false when incomplete.
 bool RectLength(const Cursor& c, uint16_t x, uint16_t y, uint16_t w, uint16_t h, int32_t encoding, size_t bpp,
                 size_t& length) {
@@ -223,6 +248,19 @@ bool ScanMessages(Capture& cap, size_t at, size_t* complete, std::vector<std::pa
                 const uint8_t* h = &s[r.at];
                 const uint16_t x = U16(h), y = U16(h + 2), w = U16(h + 4), hh = U16(h + 6);
                 const int32_t enc = int32_t(U32(h + 8));
+                size_t pseudo = 0;
+                const int kind =
+                    PseudoLength(Cursor{s, r.at + 12}, enc, w, hh, size_t(cap.pixelBytes), pseudo);
+                if (kind < 0) {
+                    whole = false;
+                    break;
+                }
+                if (kind > 0) {
+                    r.at += 12 + pseudo;
+                    if (enc == -223 || enc == -308) cap.width = w, cap.height = hh;
+                    if (enc == -224) break; // the update's last rectangle
+                    continue;
+                }
                 const int32_t index = EncodingIndex(enc);
                 if (index < 0) return error = "encoding " + std::to_string(enc) + " in the stream", false;
                 if (uint32_t(x) + w > cap.width || uint32_t(y) + hh > cap.height)
@@ -256,8 +294,12 @@ bool ScanMessages(Capture& cap, size_t at, size_t* complete, std::vector<std::pa
         } else if (type == 2) {
             c.at += 1;
         } else if (type == 3) {
-            if (!c.Has(8) || !c.Has(8 + size_t(U32(&s[c.at + 4])))) break;
-            c.at += 8 + size_t(U32(&s[c.at + 4]));
+            if (!c.Has(8)) break;
+            // An extended clipboard message gives its length negated.
+            const int64_t length = int32_t(U32(&s[c.at + 4]));
+            const size_t n = size_t(length < 0 ? -length : length);
+            if (!c.Has(8 + n)) break;
+            c.at += 8 + n;
         } else {
             return error = "server message type " + std::to_string(type), false;
         }
