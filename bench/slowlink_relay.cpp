@@ -1,7 +1,9 @@
 // A slow link between a viewer and a server on 127.0.0.1, for bench/slowlink: every connection
 // made to LISTEN_PORT is relayed to TARGET_PORT. The server-to-viewer direction goes through a
 // token bucket of RATE bits a second (one packet deep: each packet of at most 1448 bytes leaves
-// when the previous one has been sent at that rate) and arrives DELAY_MS after it left; the
+// when the previous one has been sent at that rate; data held back while the bucket was full goes
+// on from where the link got to even when the relay wakes late, by up to 20 ms, so a loaded
+// machine does not slow the link) and arrives DELAY_MS after it left; the
 // viewer-to-server direction is delayed the same, not limited. At most 16 KiB wait for the
 // bucket: beyond that the relay stops reading and, with its small receive buffer, the server's
 // writes block as they would on the real link.
@@ -37,7 +39,9 @@ namespace {
 
 constexpr size_t kPacket = 1448;       // bytes per packet, a TCP segment on Ethernet
 constexpr size_t kBucketQueue = 16384; // bytes that may wait for the bucket
-constexpr int kSocketBuffer = 16384;   // SO_RCVBUF / SO_SNDBUF of the relay's sockets
+constexpr int kSocketBuffer = 16384;
+constexpr double kLateCredit =
+    0.02; // seconds of the relay's own lateness made up for   // SO_RCVBUF / SO_SNDBUF of the relay's sockets
 
 volatile sig_atomic_t ReportWanted = 0;
 volatile sig_atomic_t StopWanted = 0;
@@ -57,9 +61,10 @@ struct Packet {
 // One direction of one connection.
 struct Direction {
     int from = -1, to = -1;
-    double rate = 0;     // bits a second; 0: not limited
-    double delay = 0;    // seconds
-    double linkFree = 0; // when the bucket has sent everything read so far
+    double rate = 0;       // bits a second; 0: not limited
+    double delay = 0;      // seconds
+    double linkFree = 0;   // when the bucket has sent everything read so far
+    bool heldBack = false; // the last read took all the bucket allowed: more was waiting
     std::deque<Packet> packets;
     bool readEnded = false, writeShut = false;
     uint64_t carried = 0;
@@ -206,19 +211,27 @@ void ReadSide(Direction& d, double now, ClientParser* parser) {
         room = size_t(std::max(0.0, double(kBucketQueue) - backlogBytes));
         room = std::max<size_t>(room, 1);
     }
-    const ssize_t n = recv(d.from, buffer, std::min(room, sizeof buffer), 0);
+    room = std::min(room, sizeof buffer);
+    const ssize_t n = recv(d.from, buffer, room, 0);
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
         d.readEnded = true;
         return;
     }
+    const bool waited = d.heldBack;
+    d.heldBack = n > 0 && size_t(n) == room && d.rate > 0;
     if (n < 0) return;
     if (parser) parser->Feed(buffer, size_t(n));
+    // Data that waited in the socket while the bucket was full goes on from where the link got
+    // to, even when this process was woken late (a loaded machine): up to kLateCredit late, the
+    // link loses no time to the relay's own scheduling.
+    double start = std::max(now, d.linkFree);
+    if (waited) start = std::max(d.linkFree, now - kLateCredit);
     for (size_t at = 0; at < size_t(n); at += kPacket) {
         const size_t len = std::min(kPacket, size_t(n) - at);
         double sent = now;
         if (d.rate > 0) {
-            sent = std::max(now, d.linkFree) + double(len) * 8 / d.rate;
-            d.linkFree = sent;
+            sent = start + double(len) * 8 / d.rate;
+            start = d.linkFree = sent;
         }
         d.packets.push_back({sent + d.delay, std::vector<uint8_t>(buffer + at, buffer + at + len)});
     }
