@@ -118,24 +118,39 @@ class RecordReader:
                 p += 6 + 6 * n
             elif kind == 2:  # Bell
                 p += 1
-            elif kind == 3:  # ServerCutText
+            elif kind == 3:  # ServerCutText; an extended clipboard message gives its length negated
                 if len(s) < p + 8:
                     return
-                (n,) = struct.unpack(">I", s[p + 4:p + 8])
-                p += 8 + n
+                (n,) = struct.unpack(">i", s[p + 4:p + 8])
+                p += 8 + abs(n)
             elif kind == 0:
                 if len(s) < p + 4:
                     return
                 (rects,) = struct.unpack(">H", s[p + 2:p + 4])
-                start, q = p, p + 4
+                start, q, pixels = p, p + 4, 0
                 for _ in range(rects):
                     if len(s) < q + 12:
                         return
                     _, _, w, h, enc = struct.unpack(">HHHHi", s[q:q + 12])
-                    q += 12 + (w * h if enc == 0 else 0)
+                    q += 12
+                    if enc == 0:
+                        q += w * h
+                        pixels += w * h
+                    elif enc == -308:  # ExtendedDesktopSize: 16 bytes a screen
+                        if len(s) < q + 4:
+                            return
+                        q += 4 + 16 * s[q]
+                    elif enc == -239:  # Cursor: pixels and mask
+                        q += w * h + (w + 7) // 8 * h
+                    elif enc == -240:  # XCursor: colours and two bitmaps
+                        q += 6 + 2 * ((w + 7) // 8) * h if w and h else 0
+                    elif enc == -224:  # LastRect
+                        break
+                    elif enc not in (-223, -232):  # DesktopSize and PointerPos carry nothing
+                        return
                 if len(s) < q:
                     return
-                if rects > 0:
+                if pixels > 0:
                     self.first, self.done = self.arrival(start), self.arrival(q - 1)
                     return
                 p = q
