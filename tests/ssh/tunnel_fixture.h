@@ -24,6 +24,7 @@
 #include "ssh/sign_on_buffers.h"
 #include "ssh/tunnel_state.h"
 #include "ssh_test_support.h"
+#include "surface/frame_surface.h"
 
 namespace sshtest {
 
@@ -70,9 +71,12 @@ inline int32_t AnswerSignOnStandIn() {
     return 1;
 }
 
-// The tunnel's world with the stand-ins bound.
+// The tunnel's world with the stand-ins bound, and the surface its status lines are drawn on.
 inline void ResetStandInWorld() {
+    static bool surface = false;
     nettest::ResetNetWorld();
+    if (!surface) CreateSurface(nullptr, 800, 600);
+    surface = true;
     Hooks = ServiceHookTable{};
     Hooks.routeToServer = [](const uint8_t*, int32_t) {};
     Hooks.deliverTunnelData = DeliverToStandIn;
