@@ -2,53 +2,35 @@
 // window's pending update area is marked painted; without a client window it is built all the same.
 #include <gtest/gtest.h>
 
-#include "platform/backend.h"
 #include "platform/gdi.h"
-#include "platform/window.h"
 #include "rfb/surface_size.h"
 #include "shell/shell_state.h"
 #include "surface/frame_surface.h"
+#include "surface/frame_surface_stage.h"
 
 namespace {
+
+using surfacetest::StageWindow;
+using surfacetest::TakeUpdate;
 
 class SurfaceForServer : public testing::Test {
   protected:
     void SetUp() override {
-        static bool started = false;
-        if (!started) {
-            plat::BackendOptions options;
-            options.kind = plat::BackendKind::Headless;
-            plat::StartBackend(options);
-            plat::WindowClass cls;
-            cls.name = u"SurfaceSizeWnd";
-            cls.proc = plat::DefaultWindowProc;
-            plat::RegisterWindowClass(cls);
-            started = true;
-        }
         saved = ClientWindow;
-        window = plat::CreateWin(u"SurfaceSizeWnd", u"", plat::WS_VISIBLE, 0, 0, 480, 614, nullptr, 0);
-        ASSERT_NE(window, nullptr);
+        TakeUpdate();
+        plat::InvalidateWinRect(StageWindow(), nullptr, true);
     }
     void TearDown() override {
         ClientWindow = saved;
-        plat::DestroyWin(window);
-    }
-    // The window's pending update area, taken (a paint cycle of its own).
-    plat::Rect TakePending() {
-        plat::PaintInfo info;
-        plat::BeginPaint(window, info);
-        plat::EndPaint(window, info);
-        return info.paint;
+        TakeUpdate();
     }
     plat::Hwnd saved = nullptr;
-    plat::Hwnd window = nullptr;
 };
 
 TEST_F(SurfaceForServer, MarksTheClientWindowsPendingUpdatePainted) {
-    ClientWindow = window;
-    plat::InvalidateWinRect(window, nullptr, true);
+    ClientWindow = StageWindow();
     CreateSurfaceForServer(64, 48);
-    EXPECT_TRUE(TakePending().Empty());
+    EXPECT_TRUE(TakeUpdate().Empty());
     EXPECT_EQ(Surface.width, 64);
     EXPECT_EQ(Surface.height, 48);
     EXPECT_NE(Surface.mainBits, nullptr);
@@ -56,19 +38,17 @@ TEST_F(SurfaceForServer, MarksTheClientWindowsPendingUpdatePainted) {
 }
 
 TEST_F(SurfaceForServer, CreateSurfaceAloneLeavesTheWindowAlone) {
-    ClientWindow = window;
-    plat::InvalidateWinRect(window, nullptr, true);
+    ClientWindow = StageWindow();
     CreateSurface(nullptr, 32, 16);
-    EXPECT_FALSE(TakePending().Empty()); // the surface knows no window
+    EXPECT_FALSE(TakeUpdate().Empty()); // the surface knows no window
 }
 
 TEST_F(SurfaceForServer, WithoutAClientWindowTheSurfaceIsBuilt) {
     ClientWindow = nullptr;
-    plat::InvalidateWinRect(window, nullptr, true);
     CreateSurfaceForServer(40, 30);
     EXPECT_EQ(Surface.width, 40);
     EXPECT_NE(Surface.mainBits, nullptr);
-    EXPECT_FALSE(TakePending().Empty());
+    EXPECT_FALSE(TakeUpdate().Empty());
 }
 
 } // namespace
