@@ -20,7 +20,7 @@ struct ServiceHookTable {
     void (*askVncPassword)(char16_t* buffer) = nullptr;
     // The SSH sign-on dialog: 1 accepted, 0 cancelled.
     int32_t (*askSshSignOn)() = nullptr;
-    // Ends the session whose server overran the input buffer (Disconnect).
+    // Ends the session whose server overran the input buffer or broke the protocol (Disconnect).
     int32_t (*endOverrunSession)() = nullptr;
     // Ends the session whose password prompt the user cancelled (Disconnect).
     int32_t (*endRefusedSession)() = nullptr;
