@@ -12,6 +12,7 @@ ContinuousUpdatesRecord ContinuousUpdates;
 namespace {
 
 void EnableForFramebuffer() {
+    RfbSession.UpdateRequestDue = 0; // the tick sends no request while they are on
     ContinuousUpdates.enabled = true;
     ContinuousUpdates.width = RfbSession.FramebufferWidth;
     ContinuousUpdates.height = RfbSession.FramebufferHeight;

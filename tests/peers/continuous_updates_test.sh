@@ -1,76 +1,91 @@
 # Continuous updates against TigerVNC's X server: with --updates prompt the viewer offers
 # ContinuousUpdates and Fence, enables continuous updates for the whole screen once the server
 # has shown both, answers the server's fences and sends no incremental request after that; its
-# framebuffer equals the screen before and after the screen changes. The viewer's messages are
-# read from a proxy between the two.
+# framebuffer equals the screen before and after the screen changes, in full colour and with the
+# colour map. The viewer's messages are read from a proxy between the two.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/colours_lib.sh"
 CORVALE=$1
 start_xtigervnc
 show_colour_picture
 start_desktop_content
-x_screenshot "$PEER_TMP/before-screen.png"
 
-PROXY_PORT=$(free_port)
-setsid $PY "$HERE_PEERS/proxy.py" "$PROXY_PORT" "$VNC_PORT" --client-log "$PEER_TMP/client.bin" \
-  >"$PEER_TMP/proxy.log" 2>&1 &
-PEER_PIDS+=($!)
-for ((i = 0; i < 100; i++)); do grep -q ready "$PEER_TMP/proxy.log" 2>/dev/null && break; sleep 0.1; done
-grep -q ready "$PEER_TMP/proxy.log" || fail "proxy did not start"
+# Starts a proxy in front of the server that logs the viewer's bytes to $PEER_TMP/$1.bin: sets
+# PROXY_PORT.
+start_logging_proxy() {
+  PROXY_PORT=$(free_port)
+  setsid $PY "$HERE_PEERS/proxy.py" "$PROXY_PORT" "$VNC_PORT" --client-log "$PEER_TMP/$1.bin" \
+    >"$PEER_TMP/proxy-$1.log" 2>&1 &
+  PEER_PIDS+=($!)
+  local i
+  for ((i = 0; i < 100; i++)); do grep -q ready "$PEER_TMP/proxy-$1.log" 2>/dev/null && break; sleep 0.1; done
+  grep -q ready "$PEER_TMP/proxy-$1.log" || fail "proxy did not start"
+}
 
-# The second snapshot follows the first update after the change (and the rest of it).
-cat >"$PEER_TMP/cu.txt" <<EOS
+# cu_case NAME COLOURS ENCODINGS|default SEED X Y COMPARE...: one session; once its first
+# snapshot is taken the screen changes (a new picture of SEED under the windows, the logo moved
+# to X Y); both snapshots are compared with the screen, then the viewer's messages are checked.
+cu_case() {
+  local name=$1 colours=$2 enc=$3 seed=$4 x=$5 y=$6
+  shift 6
+  local encargs=() i
+  [ "$enc" = default ] || encargs=(--encodings "$enc")
+  x_screenshot "$PEER_TMP/$name-before-screen.png"
+  start_logging_proxy "$name"
+  # The second snapshot follows the first update after the change (and the rest of it).
+  cat >"$PEER_TMP/$name.txt" <<EOS
 wait-status "TCP session established" 20
 wait-updates 1 30
 wait-ms 1500
-snapshot framebuffer $PEER_TMP/before.png
+snapshot framebuffer $PEER_TMP/$name-before.png
 wait-updates 1 60
 wait-ms 1500
-snapshot framebuffer $PEER_TMP/after.png
+snapshot framebuffer $PEER_TMP/$name-after.png
 quit
 EOS
-make_registry "$PEER_TMP/cu.reg"
-timeout 90 "$CORVALE" --headless --config "$PEER_TMP/cu.reg" --status-to-stderr --colours full --encodings 16 \
-  --updates prompt --script "$PEER_TMP/cu.txt" "127.0.0.1:$PROXY_PORT" 2>"$PEER_TMP/cu.err" &
-VIEWER=$!
-for ((i = 0; i < 600; i++)); do
-  [ -s "$PEER_TMP/before.png" ] && break
-  kill -0 $VIEWER 2>/dev/null || break
-  sleep 0.1
-done
-[ -s "$PEER_TMP/before.png" ] || fail "no first snapshot"
+  make_registry "$PEER_TMP/$name.reg"
+  timeout 90 "$CORVALE" --headless --config "$PEER_TMP/$name.reg" --status-to-stderr --colours "$colours" \
+    "${encargs[@]}" --updates prompt --script "$PEER_TMP/$name.txt" "127.0.0.1:$PROXY_PORT" 2>"$PEER_TMP/$name.err" &
+  local viewer=$!
+  for ((i = 0; i < 600; i++)); do
+    [ -s "$PEER_TMP/$name-before.png" ] && break
+    kill -0 $viewer 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -s "$PEER_TMP/$name-before.png" ] || fail "$name: no first snapshot"
+  $CONVERT -seed "$seed" -size 1024x768 plasma:fractal "$PEER_TMP/$name-changed.png"
+  DISPLAY=$XDISPLAY display -window root "$PEER_TMP/$name-changed.png" >/dev/null 2>&1
+  DISPLAY=$XDISPLAY xdotool search --onlyvisible --class xlogo windowmove "$x" "$y" >/dev/null 2>&1
+  wait_screen_settled
+  wait $viewer
+  local code=$?
+  [ $code -eq 0 ] || fail "$name: viewer exit code $code"
+  x_screenshot "$PEER_TMP/$name-after-screen.png"
+  echo -n "$name before: "
+  compare_pictures "$PEER_TMP/$name-before.png" "$PEER_TMP/$name-before-screen.png" "$@" ||
+    fail "$name: the first framebuffer differs from the screen"
+  echo -n "$name after: "
+  compare_pictures "$PEER_TMP/$name-after.png" "$PEER_TMP/$name-after-screen.png" "$@" ||
+    fail "$name: the framebuffer differs from the changed screen"
+  ! compare_pictures "$PEER_TMP/$name-before-screen.png" "$PEER_TMP/$name-after-screen.png" "$@" >/dev/null ||
+    fail "$name: the screen did not change"
 
-# The change: a new picture under the windows, and the logo moved.
-$CONVERT -seed 29 -size 1024x768 plasma:fractal "$PEER_TMP/changed.png"
-DISPLAY=$XDISPLAY display -window root "$PEER_TMP/changed.png" >/dev/null 2>&1
-DISPLAY=$XDISPLAY xdotool search --onlyvisible --class xlogo windowmove 500 250 >/dev/null 2>&1
-wait_screen_settled
-wait $VIEWER
-code=$?
-[ $code -eq 0 ] || fail "viewer exit code $code"
-x_screenshot "$PEER_TMP/after-screen.png"
+  # What the viewer sent: both pseudo-encodings offered, continuous updates enabled for the
+  # whole screen, fences answered (Request bit clear), no incremental request after the enable.
+  local log=$PEER_TMP/$name-messages.log answers
+  $PY "$HERE_PEERS/client_messages.py" "$PEER_TMP/$name.bin" >"$log"
+  grep -q '^SetEncodings .*-313' "$log" || fail "$name: ContinuousUpdates not offered"
+  grep -q '^SetEncodings .*-312' "$log" || fail "$name: Fence not offered"
+  grep -q '^EnableContinuousUpdates 1 0 0 1024 768$' "$log" ||
+    fail "$name: continuous updates were not enabled for the whole screen"
+  answers=$(sed -n '/^EnableContinuousUpdates/,$p' "$log" | grep -c '^Fence 0x0')
+  [ "$answers" -ge 1 ] || fail "$name: no fence answered while continuous updates were on"
+  ! sed -n '/^EnableContinuousUpdates/,$p' "$log" | grep -q '^Request 1 ' ||
+    fail "$name: an incremental request was sent while continuous updates were on"
+  ! grep -q '^unknown\|^partial' "$log" || fail "$name: the viewer's messages could not be followed"
+  echo "$name: fences answered while on: $answers"
+}
 
-exact=(--levels 256,256,256 --tolerance 0 --min 100)
-echo -n "before: "
-compare_pictures "$PEER_TMP/before.png" "$PEER_TMP/before-screen.png" "${exact[@]}" ||
-  fail "the first framebuffer differs from the screen"
-echo -n "after: "
-compare_pictures "$PEER_TMP/after.png" "$PEER_TMP/after-screen.png" "${exact[@]}" ||
-  fail "the framebuffer differs from the changed screen"
-! compare_pictures "$PEER_TMP/before-screen.png" "$PEER_TMP/after-screen.png" "${exact[@]}" >/dev/null ||
-  fail "the screen did not change"
-
-# What the viewer sent: both pseudo-encodings offered, continuous updates enabled for the whole
-# screen, fences answered (Request bit clear), and no incremental request after the enable.
-$PY "$HERE_PEERS/client_messages.py" "$PEER_TMP/client.bin" >"$PEER_TMP/client-messages.log"
-grep -q '^SetEncodings .*-313.*' "$PEER_TMP/client-messages.log" || fail "ContinuousUpdates not offered"
-grep -q '^SetEncodings .*-312.*' "$PEER_TMP/client-messages.log" || fail "Fence not offered"
-grep -q '^EnableContinuousUpdates 1 0 0 1024 768$' "$PEER_TMP/client-messages.log" ||
-  fail "continuous updates were not enabled for the whole screen"
-answers=$(sed -n '/^EnableContinuousUpdates/,$p' "$PEER_TMP/client-messages.log" | grep -c '^Fence 0x0')
-[ "$answers" -ge 1 ] || fail "no fence answered while continuous updates were on"
-! sed -n '/^EnableContinuousUpdates/,$p' "$PEER_TMP/client-messages.log" | grep -q '^Request 1 ' ||
-  fail "an incremental request was sent while continuous updates were on"
-! grep -q '^unknown\|^partial' "$PEER_TMP/client-messages.log" || fail "the viewer's messages could not be followed"
-echo "fences answered while on: $answers"
+cu_case full full 16 29 500 250 --levels 256,256,256 --tolerance 0 --min 100
+cu_case colourmap 256 default 31 100 450 --min 99.9
 echo "PASS"

@@ -123,6 +123,7 @@ std::vector<Script> Scripts() {
          prompt,
          {{"support shown, no fence yet", kEndOfContinuousUpdates, {}},
           {"requests meanwhile", RawUpdate(), Request(1, 320, 200)},
+          {"an empty update leaves the next to the tick", kEmptyUpdate, {}},
           {"the fence: answered, then on", FenceMessage(kRequest, {0}),
            Cat({FenceMessage(0, {0}), Enable(320, 200)})},
           {"an update asks for nothing", RawUpdate(), {}}},
@@ -169,6 +170,7 @@ void RunScript(const Script& s, Cut cut) {
         EXPECT_EQ(RfbSession.FillCount, 0) << s.name << ": " << t.what;
     }
     EXPECT_EQ(ContinuousUpdatesOn(), s.continuousAtEnd) << s.name;
+    if (s.continuousAtEnd) EXPECT_EQ(RfbSession.UpdateRequestDue, 0) << s.name << ": the tick would ask";
     Config.Updates = 0;
     Options.encodings.clear();
 }
