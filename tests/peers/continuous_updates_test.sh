@@ -23,8 +23,10 @@ start_logging_proxy() {
 }
 
 # cu_case NAME COLOURS ENCODINGS|default SEED X Y COMPARE...: one session; once its first
-# snapshot is taken the screen changes (a new picture of SEED under the windows, the logo moved
-# to X Y); both snapshots are compared with the screen, then the viewer's messages are checked.
+# picture is taken the screen changes (a new picture of SEED under the windows, the logo moved
+# to X Y). When the server's screen has settled the server's clipboard tells the viewer, whose
+# later snapshots (1, 3 and 7 s after) must reach the changed screen; the first and last
+# pictures are compared with the screen, then the viewer's messages are checked.
 cu_case() {
   local name=$1 colours=$2 enc=$3 seed=$4 x=$5 y=$6
   shift 6
@@ -32,14 +34,19 @@ cu_case() {
   [ "$enc" = default ] || encargs=(--encodings "$enc")
   x_screenshot "$PEER_TMP/$name-before-screen.png"
   start_logging_proxy "$name"
-  # The second snapshot follows the first update after the change (and the rest of it).
   cat >"$PEER_TMP/$name.txt" <<EOS
 wait-status "TCP session established" 20
 wait-updates 1 30
 wait-ms 1500
+snapshot framebuffer $PEER_TMP/$name-before-1.png
+wait-ms 2000
 snapshot framebuffer $PEER_TMP/$name-before.png
-wait-updates 1 60
-wait-ms 1500
+clipboard-expect "changed $name" 60
+wait-ms 1000
+snapshot framebuffer $PEER_TMP/$name-after-1.png
+wait-ms 2000
+snapshot framebuffer $PEER_TMP/$name-after-3.png
+wait-ms 4000
 snapshot framebuffer $PEER_TMP/$name-after.png
 quit
 EOS
@@ -57,6 +64,7 @@ EOS
   DISPLAY=$XDISPLAY display -window root "$PEER_TMP/$name-changed.png" >/dev/null 2>&1
   DISPLAY=$XDISPLAY xdotool search --onlyvisible --class xlogo windowmove "$x" "$y" >/dev/null 2>&1
   wait_screen_settled
+  set_x_clipboard "changed $name"
   wait $viewer
   local code=$?
   [ $code -eq 0 ] || fail "$name: viewer exit code $code"
@@ -67,6 +75,11 @@ EOS
   echo -n "$name after: "
   compare_pictures "$PEER_TMP/$name-after.png" "$PEER_TMP/$name-after-screen.png" "$@" ||
     fail "$name: the framebuffer differs from the changed screen"
+  local shot
+  for shot in after-1 after-3; do
+    compare_pictures "$PEER_TMP/$name-$shot.png" "$PEER_TMP/$name-after-screen.png" "$@" >/dev/null &&
+      echo "$name: the changed screen reached by snapshot $shot" && break
+  done
   ! compare_pictures "$PEER_TMP/$name-before-screen.png" "$PEER_TMP/$name-after-screen.png" "$@" >/dev/null ||
     fail "$name: the screen did not change"
 

@@ -170,7 +170,9 @@ void RunScript(const Script& s, Cut cut) {
         EXPECT_EQ(RfbSession.FillCount, 0) << s.name << ": " << t.what;
     }
     EXPECT_EQ(ContinuousUpdatesOn(), s.continuousAtEnd) << s.name;
-    if (s.continuousAtEnd) EXPECT_EQ(RfbSession.UpdateRequestDue, 0) << s.name << ": the tick would ask";
+    if (s.continuousAtEnd) {
+        EXPECT_EQ(RfbSession.UpdateRequestDue, 0) << s.name << ": the tick would ask";
+    }
     Config.Updates = 0;
     Options.encodings.clear();
 }
