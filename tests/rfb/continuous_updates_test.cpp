@@ -1,6 +1,7 @@
 // Continuous updates and fences against a scripted server: each script is a list of server
 // messages with the client's whole answer to each, run with every message fed whole, split in
-// two and one byte at a time. Also a fence payload over the limit, which ends the session.
+// two and one byte at a time. Also a truncated fence, and a payload over the limit, which ends
+// the session.
 #include <gtest/gtest.h>
 
 #include "config/config.h"
@@ -10,6 +11,7 @@
 #include "rfb/fence.h"
 #include "rfb/rfb_session.h"
 #include "shell/shell_state.h"
+#include "stand_in_hooks.h"
 
 namespace {
 
@@ -206,31 +208,16 @@ TEST(ContinuousUpdates, TruncatedFenceWaits) {
     RfbResetSession();
 }
 
-class OversizedFence : public testing::Test {
-  protected:
-    void SetUp() override {
-        hstest::FreshHandshake();
-        ASSERT_EQ(RequestConnect("127.0.0.1", 5900), 1);
-        SessionState.Request.store(0);
-        SessionState.Connected.store(1);
-        SessionState.Socket.store(plat::OpenTcpSocket());
-        SessionEstablished = 1;
-    }
-    void TearDown() override {
-        Config.Updates = 0;
-        nettest::ResetSessionWorld();
-    }
-};
-
 // A payload over 64 bytes (65 and the largest a length byte gives) ends the session with a
 // status line; nothing is answered, whatever follows in the chunk is dropped.
-TEST_F(OversizedFence, EndsTheSession) {
+TEST(ContinuousUpdates, OversizedFenceEndsTheSession) {
     for (uint8_t length : {65, 255}) {
-        SetUp();
+        hstest::FreshHandshake();
+        nettest::SendCapture capture;
         Config.Updates = 1;
         RfbSession.State = RfbState::AwaitServerInit;
-        nettest::SendCapture capture;
         hstest::Feed(hstest::ServerInit(320, 200, ""), Cut::Whole);
+        Config.Updates = 0;
         ASSERT_EQ(RfbSession.State, RfbState::Running);
         nettest::Sent().clear();
         nettest::StderrCapture err;
@@ -239,14 +226,16 @@ TEST_F(OversizedFence, EndsTheSession) {
         const std::string out = err.Take();
         EXPECT_NE(out.find("VNC server error: fence payload too long\n"), std::string::npos) << out;
         EXPECT_TRUE(nettest::Sent().empty());
-        EXPECT_EQ(SessionState.Active.load(), 0);
+        EXPECT_EQ(rfbtest::OverrunSessionsEnded, 1);
         EXPECT_EQ(SessionEstablished, 0);
         EXPECT_EQ(RfbSession.State, RfbState::Idle);
         EXPECT_EQ(RfbSession.FillCount, 0);
+        // Bytes still arriving before the connection is gone are not parsed.
         hstest::Feed(Bytes(fence.begin() + 10, fence.end()), Cut::Whole);
         EXPECT_TRUE(nettest::Sent().empty());
-        TearDown();
+        EXPECT_EQ(RfbSession.State, RfbState::Idle);
     }
+    RfbResetSession();
 }
 
 } // namespace
