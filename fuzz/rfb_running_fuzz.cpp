@@ -7,8 +7,9 @@
 // so that a read past them is caught; clear: through RfbReceive; bit 1: a large rectangle
 // first, below; bits 2 and 3: the pixel format the client sets, 1 for 16 bits, 2 for 32 bits,
 // else the 8-bit colour map; bit 4: prompt updates, which offer ContinuousUpdates and Fence, so
-// that EndOfContinuousUpdates and ServerFence are parsed), framebuffer width and height (16-bit; 0 and 65535 as they are, others modulo
-// 2049), three chunk-size bytes, then the server's messages.
+// that EndOfContinuousUpdates and ServerFence are parsed), framebuffer width and height
+// (16-bit; 0 and 65535 as they are, others modulo 2049), three chunk-size bytes, then the
+// server's messages.
 //
 // A large rectangle (flags bit 1) lets a short input reach the decoders' paths for rectangles
 // larger than the receive buffer: encoding (0 Raw, 1 Hextile, 2 Zlib, 3 ZRLE, 4 Tight with the
