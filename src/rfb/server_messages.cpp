@@ -8,6 +8,7 @@
 
 #include "platform/script.h"
 #include "platform/system/system.h"
+#include "rfb/auto_quality.h"
 #include "rfb/clipboard_share.h"
 #include "rfb/cut_text.h"
 #include "rfb/desktop_size.h"
@@ -50,6 +51,7 @@ int32_t ParseFramebufferUpdate(const uint8_t* p, int32_t n) {
     UpdateParser.rectanglesLeft = count;
     UpdateParser.sizeOnly = true;
     if (count != 0) {
+        AutoQualityUpdateStarted();
         UpdateParser.UpdateState = RectHeader;
     } else {
         UpdateComplete(false);
@@ -267,6 +269,7 @@ void FinishRectangle(EncodingCounterIndex counter) {
         UpdateParser.UpdateState = MessageStart;
         // An update that only told of the desktop's size brought no picture to wait for.
         const bool picture = !UpdateParser.sizeOnly;
+        AutoQualityUpdateComplete(); // a new SetEncodings goes before the next request
         UpdateComplete(picture, picture);
     } else {
         UpdateParser.UpdateState = RectHeader;
@@ -314,6 +317,7 @@ void ResetUpdateParser() {
     std::string().swap(CutTextCollected);
     ResetDesktopSize();
     ResetClipboardShare();
+    AutoQualityReset();
     std::memset(ColourMapTable, 0, sizeof ColourMapTable);
     std::memset(EncodingCounters, 0, sizeof EncodingCounters);
     RepaintDeferred = false;

@@ -1,9 +1,11 @@
 // The server encoding log: rectangles decoded per encoding in this session, the desktop size
-// (with the bits of a true-colour pixel format: "x16", "x24") and the protocol version.
+// (with the bits of a true-colour pixel format: "x16", "x24"), the protocol version, and the
+// changes the automatic quality made.
 #include <cstdio>
 
 #include "platform/base/text.h"
 #include "platform/dialog/dialog.h"
+#include "rfb/auto_quality.h"
 #include "rfb/rfb_session.h"
 #include "rfb/server_messages.h"
 #include "surface/frame_surface.h"
@@ -36,6 +38,9 @@ intptr_t EncodingLogDialogProc(plat::Hwnd dialog, uint32_t message, plat::WParam
         for (int32_t i = 0; i < 6; ++i)
             plat::SetDlgItemText(dialog, kCounterFields[i], DecimalText(EncodingCounters[i]));
         plat::SetDlgItemText(dialog, kIdDesktop, DesktopText());
+        for (int32_t i = 0; i < AutoQuality.logCount; ++i)
+            plat::ListAddString(plat::GetDlgItem(dialog, kIdAutoQualityLog),
+                                plat::Utf8ToUtf16(AutoQuality.log[i]));
         return 1;
     case plat::WM_COMMAND:
         if (plat::LoWord(wParam) == plat::IDOK || plat::LoWord(wParam) == plat::IDCANCEL) {
