@@ -8,9 +8,12 @@
 
 #include "config/config.h"
 #include "config/options.h"
+#include "net/send.h"
 #include "platform/system/system.h"
 #include "rfb/handshake.h"
+#include "rfb/rfb_bytes.h"
 #include "rfb/rfb_session.h"
+#include "surface/frame_surface.h"
 
 AutoQualityRecord AutoQuality;
 uint32_t (*AutoQualityClock)() = plat::TickCountMs;
@@ -55,11 +58,11 @@ bool Contains(int32_t low, int32_t high) {
     return false;
 }
 
-// "quality 6" or "no JPEG".
+// "q6" or "8-bit".
 void LevelText(int32_t level, char* text, size_t size) {
     const int32_t q = kAutoLevels[level].quality;
     if (q < 0)
-        std::snprintf(text, size, "no JPEG");
+        std::snprintf(text, size, "8-bit");
     else
         std::snprintf(text, size, "q%d", int(q));
 }
@@ -83,6 +86,31 @@ void AddLogLine(int32_t from, int32_t to, int32_t kbps) {
                       after);
 }
 
+// A pixel format may change when no update can be on its way (see the header).
+bool FormatChangeSafe() {
+    return !AutoQuality.requestsOverlapped && AutoQuality.requestsOutstanding == 0;
+}
+
+// The level's messages: the pixel format first (the server takes them in order), then the
+// encodings. Back in the session's format the next request asks for the whole screen, so the
+// areas drawn in 8 bits come again in full colour.
+void ApplyLevel(int32_t level) {
+    const bool eightBit = kAutoLevels[level].quality < 0;
+    if (eightBit != AutoQuality.eightBit) {
+        AutoQuality.eightBit = eightBit;
+        if (eightBit) {
+            SendEightBitPixelFormat();
+            SetEightBitPalette();
+            SurfaceLayout = PixelLayout::Index8;
+        } else {
+            SendSetPixelFormat();
+            SurfaceLayout = ColoursLayout(RfbSession.Colours);
+            AutoQuality.wholeScreenDue = true;
+        }
+    }
+    SendSetEncodings();
+}
+
 } // namespace
 
 void AutoQualityReset() {
@@ -97,7 +125,13 @@ void AutoQualityReceived(int32_t count) {
     AutoQuality.lastArrivalMs = AutoQualityClock();
 }
 
+void AutoQualityRequestSent() {
+    if (AutoQuality.requestsOutstanding > 0) AutoQuality.requestsOverlapped = true;
+    AutoQuality.requestsOutstanding += 1;
+}
+
 void AutoQualityUpdateStarted() {
+    AutoQuality.requestsOutstanding = 0;
     AutoQuality.inUpdate = true;
     AutoQuality.updateStartBytes = AutoQuality.received;
     AutoQuality.updateStartMs = AutoQuality.lastArrivalMs;
@@ -112,12 +146,23 @@ void AutoQualityUpdateComplete() {
     AutoQuality.samplesSinceChange += 1;
     if (!AutoQualityApplies() || AutoQuality.samplesSinceChange < kSamplesPerChange) return;
     const int32_t kbps = LinkEstimateKbps(AutoQuality.link);
-    const int32_t level = ChooseAutoLevel(AutoQuality.level, kbps);
+    int32_t level = ChooseAutoLevel(AutoQuality.level, kbps);
+    const bool eightBit = kAutoLevels[level].quality < 0;
+    if (eightBit != AutoQuality.eightBit && !FormatChangeSafe()) {
+        if (AutoQuality.eightBit) return; // 8 bits until an update leaves nothing on its way
+        level = 1;                        // the lowest JPEG quality until then
+    }
     if (level == AutoQuality.level) return;
     AddLogLine(AutoQuality.level, level, kbps);
     AutoQuality.level = level;
     AutoQuality.samplesSinceChange = 0;
-    SendSetEncodings();
+    ApplyLevel(level);
+}
+
+bool AutoQualityTakeWholeScreen() {
+    const bool due = AutoQuality.wholeScreenDue;
+    AutoQuality.wholeScreenDue = false;
+    return due;
 }
 
 bool AutoQualityApplies() {
@@ -131,4 +176,26 @@ bool AutoQualityApplies() {
 
 int32_t AutoQualityJpeg() {
     return kAutoLevels[AutoQuality.level].quality;
+}
+
+void SendEightBitPixelFormat() {
+    uint8_t message[20] = {};
+    uint8_t* format = message + 4; // type 0, then 3 padding bytes
+    format[0] = 8;                 // bits-per-pixel
+    format[1] = 8;                 // depth
+    format[3] = 1;                 // true colour
+    WriteU16BE(format + 4, 7);     // red, green, blue maxima
+    WriteU16BE(format + 6, 7);
+    WriteU16BE(format + 8, 3);
+    format[10] = 0; // red, green, blue shifts
+    format[11] = 3;
+    format[12] = 6;
+    SendToServer(message, sizeof message);
+}
+
+void SetEightBitPalette() {
+    for (uint32_t v = 0; v < 256; ++v) {
+        const uint32_t red = (v & 7) * 255 / 7, green = (v >> 3 & 7) * 255 / 7, blue = (v >> 6) * 255 / 3;
+        SurfacePalette[v] = red | green << 8 | blue << 16;
+    }
 }

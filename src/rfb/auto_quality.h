@@ -11,16 +11,20 @@
 
 #include <cstdint>
 
-// One level of the automatic mode, slowest link first.
+// One level of the automatic mode, slowest link first. The lowest is 8-bit palette Tight: the
+// pixel format becomes 8-bit true colour (3 bits red and green, 2 blue, as the surface's 8-bit
+// layout through a fixed palette) and no JPEG quality is named, so Tight sends its palette and
+// zlib rectangles at one byte a pixel. The surface keeps its picture across the change (it is
+// 24-bit whatever comes in); only the decoders' pixel size follows the format.
 struct AutoLevelRow {
-    int32_t quality;   // JPEG quality pseudo-encoding 0 to 9; -1: none, so Tight sends palette/zlib
+    int32_t quality;   // JPEG quality pseudo-encoding 0 to 9; -1: none (the 8-bit level)
     int32_t enterKbps; // a lower level moves up to this one at an estimate of this many kbit/s
     int32_t leaveKbps; // this level moves down under this many kbit/s
 };
 // Each boundary has a gap of about 1.5 between its two thresholds, so an estimate that wavers
 // around one does not flap.
 constexpr AutoLevelRow kAutoLevels[] = {
-    {-1, 0, 0},        // under 256 kbit/s: no JPEG
+    {-1, 0, 0},        // under 256 kbit/s: 8-bit palette Tight
     {2, 384, 256},     // dial-up to 1 Mbit/s
     {4, 1500, 1000},   // 1 to 4 Mbit/s
     {6, 6000, 4000},   // 4 to 16 Mbit/s: the fixed default's quality
@@ -66,9 +70,13 @@ struct AutoQualityRecord {
     LinkEstimator link;
     int32_t level = kAutoStartLevel;
     int32_t samplesSinceChange = 0;
-    int64_t received = 0;       // bytes handed to RfbReceive in this session
-    uint32_t lastArrivalMs = 0; // when the newest chunk came
-    bool inUpdate = false;      // a FramebufferUpdate header has been parsed, its end not yet
+    bool eightBit = false;           // the 8-bit pixel format has been sent in place of the session's
+    int32_t requestsOutstanding = 0; // update requests sent since the last update began
+    bool requestsOverlapped = false; // a request went out while another was outstanding
+    bool wholeScreenDue = false;     // back in full colour: the next request is not incremental
+    int64_t received = 0;            // bytes handed to RfbReceive in this session
+    uint32_t lastArrivalMs = 0;      // when the newest chunk came
+    bool inUpdate = false;           // a FramebufferUpdate header has been parsed, its end not yet
     int64_t updateStartBytes = 0;
     uint32_t updateStartMs = 0;
     uint32_t sessionStartMs = 0;
@@ -84,11 +92,27 @@ extern uint32_t (*AutoQualityClock)();
 void AutoQualityReset();
 // RfbReceive: a chunk of count bytes has arrived.
 void AutoQualityReceived(int32_t count);
+// An update request has gone out.
+void AutoQualityRequestSent();
+// The pending request asks for the whole screen (once, after leaving the 8-bit level).
+bool AutoQualityTakeWholeScreen();
 // The update parser: a FramebufferUpdate header has been parsed / its last rectangle finished
 // (before the next request goes out, so a new SetEncodings precedes it).
+//
+// A change of pixel format is safe only where no update can be on its way: an update sent
+// before the server took the new format would come in the old one, and nothing in the protocol
+// marks where the new one begins. With one request at a time (paced or prompt updates) that is
+// the end of the update that answered it, before the next request. Once two requests were out
+// at once (the whole-screen request after a resize), a server may answer both with one update
+// or with two, so no later point is known to be safe: the pixel format then stays as it is for
+// the rest of the session, and only the JPEG quality follows the link.
 void AutoQualityUpdateStarted();
 void AutoQualityUpdateComplete();
 // The session asks for Tight with JPEG and "quality" is automatic: its level is ours to change.
 bool AutoQualityApplies();
 // The JPEG quality of the current level, -1 for none.
 int32_t AutoQualityJpeg();
+// SetPixelFormat for the 8-bit level: 8 bits, depth 8, true colour, red and green 0-7 at shifts
+// 0 and 3, blue 0-3 at shift 6; and the surface's palette for those values.
+void SendEightBitPixelFormat();
+void SetEightBitPalette();

@@ -2,6 +2,7 @@
 #include "config/config.h"
 #include "config/options.h"
 #include "net/send.h"
+#include "rfb/auto_quality.h"
 #include "rfb/extended_clipboard.h"
 #include "rfb/handshake.h"
 #include "rfb/rfb_bytes.h"
@@ -74,9 +75,11 @@ void SendUpdateRequest(int32_t incremental, uint16_t x, uint16_t y, uint16_t wid
     p = WriteU16BE(p, width);
     WriteU16BE(p, height);
     SendToServer(message, sizeof message);
+    AutoQualityRequestSent();
 }
 
 void SendPendingUpdateRequest() {
     RfbSession.UpdateRequestDue = 0;
-    SendUpdateRequest(1, 0, 0, RfbSession.FramebufferWidth, RfbSession.FramebufferHeight);
+    const int32_t incremental = AutoQualityTakeWholeScreen() ? 0 : 1;
+    SendUpdateRequest(incremental, 0, 0, RfbSession.FramebufferWidth, RfbSession.FramebufferHeight);
 }

@@ -50,8 +50,8 @@ int32_t ParseFramebufferUpdate(const uint8_t* p, int32_t n) {
     if (!in.Skip(2) || !in.U16(count)) return 0;
     UpdateParser.rectanglesLeft = count;
     UpdateParser.sizeOnly = true;
+    AutoQualityUpdateStarted();
     if (count != 0) {
-        AutoQualityUpdateStarted();
         UpdateParser.UpdateState = RectHeader;
     } else {
         UpdateComplete(false);

@@ -22,7 +22,7 @@ std::u16string DesktopText() {
     char size[40], text[56];
     if (RfbSession.Colours == 16 || RfbSession.Colours == 24)
         std::snprintf(size, sizeof size, "%dx%dx%d", int(Surface.width), int(Surface.height),
-                      int(RfbSession.Colours));
+                      AutoQuality.eightBit ? 8 : int(RfbSession.Colours));
     else
         std::snprintf(size, sizeof size, "%dx%d", int(Surface.width), int(Surface.height));
     std::snprintf(text, sizeof text, RfbSession.UseRfb33 ? "%s vers:3.3" : "%s vers:3.8", size);

@@ -213,17 +213,18 @@ std::vector<uint32_t> Expected(uint32_t colour) {
     return out;
 }
 
-// The client's messages after ServerInit, in order: 'P' SetPixelFormat, 'R' an update request,
+// The client's messages after ServerInit, in order: 'P' SetPixelFormat with its bits a pixel
+// ("map" for the colour map), 'R' an incremental update request, 'F' one for the whole screen,
 // 'E' SetEncodings with its JPEG quality (or 'E-' with none).
 std::vector<std::string> Messages(const Bytes& sent) {
     std::vector<std::string> out;
     size_t p = 0;
     while (p < sent.size()) {
-        if (sent[p] == 0) {
-            out.push_back("P");
+        if (sent[p] == 0 && p + 20 <= sent.size()) {
+            out.push_back("P" + std::to_string(sent[p + 4]) + (sent[p + 7] ? "" : "map"));
             p += 20;
-        } else if (sent[p] == 3) {
-            out.push_back("R");
+        } else if (sent[p] == 3 && p + 10 <= sent.size()) {
+            out.push_back(sent[p + 1] ? "R" : "F");
             p += 10;
         } else if (sent[p] == 2 && p + 4 <= sent.size()) {
             const size_t n = size_t(sent[p + 2]) << 8 | sent[p + 3];
@@ -286,7 +287,7 @@ void FeedTimed(const Bytes& update, size_t chunk, uint32_t gapMs, uint32_t idleM
 TEST(AutoQuality, SessionFollowsTheLink) {
     nettest::SendCapture capture;
     StartSession(24, -1);
-    std::vector<std::string> expected = {"P", "E6", "R"};
+    std::vector<std::string> expected = {"P32", "E6", "R"};
     ASSERT_EQ(Messages(nettest::Sent()), expected);
     uint32_t colour = 0x102030;
     for (int32_t i = 0; i < 3; ++i, colour += 0x010101) {
@@ -318,14 +319,84 @@ TEST(AutoQuality, SessionFollowsTheLink) {
     EndSession();
 }
 
-// A very slow link (under 256 kbit/s) ends at no JPEG: the SetEncodings names no quality.
-TEST(AutoQuality, VerySlowLinkDropsJpeg) {
+// A Raw update of the 64 x 64 framebuffer in the 8-bit format: value v + index at each pixel.
+Bytes RawUpdate8(uint8_t v) {
+    Bytes b = Cat({{0, 0},
+                   hstest::U16(1),
+                   hstest::U16(0),
+                   hstest::U16(0),
+                   hstest::U16(kSide),
+                   hstest::U16(kSide),
+                   hstest::U32(0)});
+    for (uint32_t i = 0; i < uint32_t(kSide) * kSide; ++i) b.push_back(uint8_t(v + i));
+    return b;
+}
+
+// The 8-bit format's colours: red and green in 3 bits, blue in 2.
+std::vector<uint32_t> Expected8(uint8_t v) {
+    std::vector<uint32_t> out;
+    for (uint32_t i = 0; i < uint32_t(kSide) * kSide; ++i) {
+        const uint32_t p = (v + i) & 0xFF;
+        out.push_back(((p & 7) * 255 / 7) << 16 | ((p >> 3 & 7) * 255 / 7) << 8 | (p >> 6) * 255 / 3);
+    }
+    return out;
+}
+
+// A very slow link (under 256 kbit/s) goes to 8-bit palette Tight: the 8-bit format, then the
+// encodings without a JPEG quality, before the next request; 8-bit updates land in their
+// colours. A fast link then brings full colour back with a request for the whole screen.
+TEST(AutoQuality, VerySlowLinkGoesToEightBitAndBack) {
     nettest::SendCapture capture;
     StartSession(24, -1);
     for (int32_t i = 0; i < 3; ++i) FeedTimed(RawUpdate(0x405060), 1024, 100, 1000);
-    std::vector<std::string> m = Messages(nettest::Sent());
-    EXPECT_EQ(m, (std::vector<std::string>{"P", "E6", "R", "R", "R", "E-", "R"}));
+    EXPECT_EQ(Messages(nettest::Sent()),
+              (std::vector<std::string>{"P32", "E6", "R", "R", "R", "P8", "E-", "R"}));
     EXPECT_EQ(SurfaceValues(), Expected(0x405060));
+    EXPECT_STREQ(AutoQuality.log[0], "8 s 76 kbit/s q6 -> 8-bit");
+    nettest::Sent().clear();
+    for (int32_t i = 0; i < 8; ++i) {
+        // The header in a chunk of its own, the pixels in the same millisecond.
+        const Bytes update = RawUpdate8(uint8_t(i * 7));
+        FakeNow += 100;
+        hstest::Feed(update, hstest::Cut::Split, 16);
+        EXPECT_EQ(SurfaceValues(), Expected8(uint8_t(i * 7))) << "8-bit update " << i;
+    }
+    // With the eighth the slow samples have left the window.
+    EXPECT_EQ(Messages(nettest::Sent()),
+              (std::vector<std::string>{"R", "R", "R", "R", "R", "R", "R", "P32", "E8", "F"}));
+    EXPECT_EQ(SurfaceValues(), Expected8(49));
+    FeedTimed(RawUpdate(0x708090), 4096, 1, 0);
+    EXPECT_EQ(SurfaceValues(), Expected(0x708090));
+    EndSession();
+}
+
+// Once two requests were out at once (here the whole-screen request a resize sends), no point
+// is known where no update is on its way: the level stops at the lowest JPEG quality and the
+// pixel format stays for the rest of the session.
+TEST(AutoQuality, OverlappingRequestsKeepThePixelFormat) {
+    nettest::SendCapture capture;
+    StartSession(24, -1);
+    FeedTimed(RawUpdate(0x405060), 1024, 100, 1000);
+    FeedTimed(RawUpdate(0x405060), 1024, 100, 1000);
+    SendUpdateRequest(0, 0, 0, kSide, kSide);
+    for (int32_t i = 0; i < 7; ++i) FeedTimed(RawUpdate(0x405060 + i), 1024, 100, 1000);
+    EXPECT_EQ(Messages(nettest::Sent()), (std::vector<std::string>{"P32", "E6", "R", "R", "R", "F", "E2", "R",
+                                                                   "R", "R", "R", "R", "R", "R"}));
+    EXPECT_EQ(AutoQuality.logCount, 1);
+    EXPECT_EQ(SurfaceValues(), Expected(0x405066));
+    EndSession();
+}
+
+// An empty update answers its request as any other: the tick's request after it is not a
+// second one outstanding, and the 8-bit format is still reached.
+TEST(AutoQuality, EmptyUpdateAnswersItsRequest) {
+    nettest::SendCapture capture;
+    StartSession(24, -1);
+    hstest::Feed({0, 0, 0, 0}, hstest::Cut::Whole);
+    SendPendingUpdateRequest(); // the tick's
+    for (int32_t i = 0; i < 3; ++i) FeedTimed(RawUpdate(0x405060), 1024, 100, 1000);
+    EXPECT_EQ(Messages(nettest::Sent()),
+              (std::vector<std::string>{"P32", "E6", "R", "R", "R", "R", "P8", "E-", "R"}));
     EndSession();
 }
 
@@ -336,14 +407,14 @@ TEST(AutoQuality, OnlyTheAutomaticModeChangesTheWire) {
         const char* name;
         int32_t colours, quality;
         std::vector<int32_t> encodings;
-        std::string firstEncodings;
+        std::string setup; // SetPixelFormat and SetEncodings
     };
     const Case cases[] = {
-        {"fixed quality", 24, 6, {}, "E6"},
-        {"colour map", 8, -1, {}, "E-"},
-        {"16 bits, default list without Tight", 16, -1, {}, "E-"},
-        {"own list with a quality", 24, -1, {7, 0, -30}, "E2"},
-        {"own list without Tight", 24, -1, {16, 0}, "E-"},
+        {"fixed quality", 24, 6, {}, "P32 E6"},
+        {"colour map", 8, -1, {}, "P8map E-"},
+        {"16 bits, default list without Tight", 16, -1, {}, "P16 E-"},
+        {"own list with a quality", 24, -1, {7, 0, -30}, "P32 E2"},
+        {"own list without Tight", 24, -1, {16, 0}, "P32 E-"},
     };
     for (const Case& c : cases) {
         nettest::SendCapture capture;
@@ -359,9 +430,9 @@ TEST(AutoQuality, OnlyTheAutomaticModeChangesTheWire) {
                             hstest::U32(0)});
         update.resize(update.size() + size_t(kSide) * kSide * size_t(bytesPerPixel), 0x11);
         for (int32_t i = 0; i < 4; ++i) FeedTimed(update, 512, 100, 1000);
-        EXPECT_EQ(Messages(nettest::Sent()),
-                  (std::vector<std::string>{"P", c.firstEncodings, "R", "R", "R", "R", "R"}))
-            << c.name;
+        std::string shown;
+        for (const std::string& m : Messages(nettest::Sent())) shown += (shown.empty() ? "" : " ") + m;
+        EXPECT_EQ(shown, c.setup + " R R R R R") << c.name;
         EXPECT_EQ(AutoQuality.logCount, 0) << c.name;
         EndSession();
     }
