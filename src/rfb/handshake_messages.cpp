@@ -54,8 +54,10 @@ void SendSetEncodings() {
     int32_t list[kMaxEncodings];
     const int32_t count = ChooseEncodings(list);
     constexpr int32_t kPseudoCount = int32_t(sizeof kPseudoEncodings / sizeof kPseudoEncodings[0]);
-    // The extended clipboard comes last, only while clipboard sharing is on.
-    ExtendedClipboard.offered = Config.ShareClipboard != 0;
+    // The extended clipboard comes last, only while clipboard sharing is on. A list sent again
+    // later in the session keeps the first one's offer: the server may already be sending in
+    // the extended form.
+    if (RfbSession.State != RfbState::Running) ExtendedClipboard.offered = Config.ShareClipboard != 0;
     const int32_t extra = ExtendedClipboard.offered ? 1 : 0;
     uint8_t message[4 + 4 * (kMaxEncodings + kPseudoCount + 1)] = {};
     message[0] = 2; // type, then 1 padding byte

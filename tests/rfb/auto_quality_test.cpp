@@ -15,6 +15,7 @@
 #include "platform/gdi.h"
 #include "platform/system/system.h"
 #include "rfb/auto_quality.h"
+#include "rfb/extended_clipboard.h"
 #include "rfb/handshake.h"
 #include "rfb/rfb_session.h"
 #include "surface/frame_surface.h"
@@ -397,6 +398,25 @@ TEST(AutoQuality, EmptyUpdateAnswersItsRequest) {
     for (int32_t i = 0; i < 3; ++i) FeedTimed(RawUpdate(0x405060), 1024, 100, 1000);
     EXPECT_EQ(Messages(nettest::Sent()),
               (std::vector<std::string>{"P32", "E6", "R", "R", "R", "R", "P8", "E-", "R"}));
+    EndSession();
+}
+
+// A change sent while clipboard sharing was turned off keeps the session's extended clipboard
+// offer (the last pseudo-encoding), as the server may already use it.
+TEST(AutoQuality, ChangeKeepsTheClipboardOffer) {
+    nettest::SendCapture capture;
+    StartSession(24, -1);
+    Config.ShareClipboard = 0;
+    FeedTimed(RawUpdate(0x405060), 2048, 8, 1000);
+    FeedTimed(RawUpdate(0x405060), 2048, 8, 1000);
+    FeedTimed(RawUpdate(0x405060), 2048, 8, 1000);
+    Config.ShareClipboard = 1;
+    const Bytes& sent = nettest::Sent();
+    const Bytes offer = hstest::U32(0xC0A1E5CE);
+    // P32 E6 R, then R R, then E4 R: the second SetEncodings ends with the offer too.
+    ASSERT_EQ(Messages(sent), (std::vector<std::string>{"P32", "E6", "R", "R", "R", "E4", "R"}));
+    EXPECT_TRUE(std::equal(offer.begin(), offer.end(), sent.end() - 10 - 4));
+    EXPECT_TRUE(ExtendedClipboard.offered);
     EndSession();
 }
 
