@@ -88,7 +88,7 @@ void AddLogLine(int32_t from, int32_t to, int32_t kbps) {
 
 // A pixel format may change when no update can be on its way (see the header).
 bool FormatChangeSafe() {
-    return !AutoQuality.requestsOverlapped && AutoQuality.requestsOutstanding == 0;
+    return !AutoQuality.formatLocked && AutoQuality.requestsOutstanding == 0;
 }
 
 // The level's messages: the pixel format first (the server takes them in order), then the
@@ -126,11 +126,12 @@ void AutoQualityReceived(int32_t count) {
 }
 
 void AutoQualityRequestSent() {
-    if (AutoQuality.requestsOutstanding > 0) AutoQuality.requestsOverlapped = true;
+    if (AutoQuality.requestsOutstanding > 0) AutoQuality.formatLocked = true;
     AutoQuality.requestsOutstanding += 1;
 }
 
 void AutoQualityUpdateStarted() {
+    if (AutoQuality.requestsOutstanding == 0) AutoQuality.formatLocked = true; // unasked
     AutoQuality.requestsOutstanding = 0;
     AutoQuality.inUpdate = true;
     AutoQuality.updateStartBytes = AutoQuality.received;

@@ -72,7 +72,7 @@ struct AutoQualityRecord {
     int32_t samplesSinceChange = 0;
     bool eightBit = false;           // the 8-bit pixel format has been sent in place of the session's
     int32_t requestsOutstanding = 0; // update requests sent since the last update began
-    bool requestsOverlapped = false; // a request went out while another was outstanding
+    bool formatLocked = false;       // requests overlapped or an update came unasked (see below)
     bool wholeScreenDue = false;     // back in full colour: the next request is not incremental
     int64_t received = 0;            // bytes handed to RfbReceive in this session
     uint32_t lastArrivalMs = 0;      // when the newest chunk came
@@ -104,8 +104,9 @@ bool AutoQualityTakeWholeScreen();
 // marks where the new one begins. With one request at a time (paced or prompt updates) that is
 // the end of the update that answered it, before the next request. Once two requests were out
 // at once (the whole-screen request after a resize), a server may answer both with one update
-// or with two, so no later point is known to be safe: the pixel format then stays as it is for
-// the rest of the session, and only the JPEG quality follows the link.
+// or with two; and once an update came that nothing asked for (continuous updates), more may
+// follow at any time. No later point is then known to be safe: the pixel format stays as it
+// is for the rest of the session, and only the JPEG quality follows the link.
 void AutoQualityUpdateStarted();
 void AutoQualityUpdateComplete();
 // The session asks for Tight with JPEG and "quality" is automatic: its level is ours to change.

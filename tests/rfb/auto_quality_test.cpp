@@ -388,6 +388,18 @@ TEST(AutoQuality, OverlappingRequestsKeepThePixelFormat) {
     EndSession();
 }
 
+// An update that came unasked (here after an empty one, before the tick's request) shows a
+// server that sends on its own, as with continuous updates: the pixel format stays.
+TEST(AutoQuality, UnaskedUpdateKeepsThePixelFormat) {
+    nettest::SendCapture capture;
+    StartSession(24, -1);
+    hstest::Feed({0, 0, 0, 0}, hstest::Cut::Whole);
+    for (int32_t i = 0; i < 6; ++i) FeedTimed(RawUpdate(0x405060), 1024, 100, 1000);
+    EXPECT_EQ(Messages(nettest::Sent()),
+              (std::vector<std::string>{"P32", "E6", "R", "R", "R", "E2", "R", "R", "R", "R"}));
+    EndSession();
+}
+
 // An empty update answers its request as any other: the tick's request after it is not a
 // second one outstanding, and the 8-bit format is still reached.
 TEST(AutoQuality, EmptyUpdateAnswersItsRequest) {
