@@ -8,6 +8,7 @@
 
 #include "platform/script.h"
 #include "platform/system/system.h"
+#include "rfb/auto_quality.h"
 #include "rfb/clipboard_share.h"
 #include "rfb/continuous_updates.h"
 #include "rfb/cut_text.h"
@@ -54,6 +55,7 @@ int32_t ParseFramebufferUpdate(const uint8_t* p, int32_t n) {
     if (!in.Skip(2) || !in.U16(count)) return 0;
     UpdateParser.rectanglesLeft = count;
     UpdateParser.sizeOnly = true;
+    AutoQualityUpdateStarted();
     if (count != 0) {
         UpdateParser.UpdateState = RectHeader;
     } else {
@@ -278,6 +280,7 @@ void FinishRectangle(EncodingCounterIndex counter) {
         UpdateParser.UpdateState = MessageStart;
         // An update that only told of the desktop's size brought no picture to wait for.
         const bool picture = !UpdateParser.sizeOnly;
+        AutoQualityUpdateComplete(); // a new SetEncodings goes before the next request
         UpdateComplete(picture, picture);
     } else {
         UpdateParser.UpdateState = RectHeader;
@@ -326,6 +329,7 @@ void ResetUpdateParser() {
     ResetDesktopSize();
     ResetClipboardShare();
     ResetContinuousUpdates();
+    AutoQualityReset();
     std::memset(ColourMapTable, 0, sizeof ColourMapTable);
     std::memset(EncodingCounters, 0, sizeof EncodingCounters);
     RepaintDeferred = false;

@@ -167,7 +167,7 @@ DialogTemplate EncodingLog() {
             u"System",
             8,
             117,
-            151,
+            191,
             {
                 Label(u"Number of packets send from the", 5, 5, 110),
                 Label(u"VNC Server:", 5, 15, 60),
@@ -187,6 +187,9 @@ DialogTemplate EncodingLog() {
                 Edit(1263, 40, 100, 35, kShownNumber),
                 Edit(1262, 40, 115, 75, kShownNumber),
                 Edit(1264, 40, 130, 75, kShownNumber),
+                // The automatic quality's changes in this session, the newest last.
+                Label(u"Auto quality:", 5, 148, 60),
+                {ControlKind::ListBox, kIdAutoQualityLog, u"", 5, 157, 110, 30, 0},
             }};
 }
 

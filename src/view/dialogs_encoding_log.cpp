@@ -1,10 +1,12 @@
 // The server encoding log: rectangles decoded per encoding in this session, the desktop size
-// (with the bits of a true-colour pixel format: "x16", "x24") and the protocol version, and how
-// updates come: "paced" by the timer, "prompt" on each update, or "continuous" from the server.
+// (with the bits of a true-colour pixel format: "x16", "x24"), the protocol version, how updates
+// come ("paced" by the timer, "prompt" on each update, or "continuous" from the server) and the
+// changes the automatic quality made.
 #include <cstdio>
 
 #include "platform/base/text.h"
 #include "platform/dialog/dialog.h"
+#include "rfb/auto_quality.h"
 #include "rfb/continuous_updates.h"
 #include "rfb/rfb_session.h"
 #include "rfb/server_messages.h"
@@ -28,7 +30,7 @@ std::u16string DesktopText() {
     char size[40], text[56];
     if (RfbSession.Colours == 16 || RfbSession.Colours == 24)
         std::snprintf(size, sizeof size, "%dx%dx%d", int(Surface.width), int(Surface.height),
-                      int(RfbSession.Colours));
+                      AutoQuality.eightBit ? 8 : int(RfbSession.Colours));
     else
         std::snprintf(size, sizeof size, "%dx%d", int(Surface.width), int(Surface.height));
     std::snprintf(text, sizeof text, RfbSession.UseRfb33 ? "%s vers:3.3" : "%s vers:3.8", size);
@@ -45,6 +47,9 @@ intptr_t EncodingLogDialogProc(plat::Hwnd dialog, uint32_t message, plat::WParam
             plat::SetDlgItemText(dialog, kCounterFields[i], DecimalText(EncodingCounters[i]));
         plat::SetDlgItemText(dialog, kIdDesktop, DesktopText());
         plat::SetDlgItemText(dialog, kIdUpdates, UpdatesText());
+        for (int32_t i = 0; i < AutoQuality.logCount; ++i)
+            plat::ListAddString(plat::GetDlgItem(dialog, kIdAutoQualityLog),
+                                plat::Utf8ToUtf16(AutoQuality.log[i]));
         return 1;
     case plat::WM_COMMAND:
         if (plat::LoWord(wParam) == plat::IDOK || plat::LoWord(wParam) == plat::IDCANCEL) {
