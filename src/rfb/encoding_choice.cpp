@@ -1,7 +1,10 @@
 // Which encodings a session asks for: the command line's list as given, or the design's default;
-// in full colour Tight (with JPEG at the chosen quality) comes first.
+// in full colour Tight (with JPEG at the chosen quality) comes first; the cursor shape encodings
+// follow when the cursor is drawn here.
 #include "config/config.h"
 #include "config/options.h"
+#include "rfb/cursor_shape.h"
+#include "rfb/decoder.h"
 #include "rfb/handshake.h"
 #include "rfb/rfb_session.h"
 
@@ -40,5 +43,9 @@ int32_t ChooseEncodings(int32_t* list) {
     if (trueColour && Has(list, count, 7, 7) &&
         !Has(list, count, kEncodingQualityLevel0, kEncodingQualityLevel0 + 9))
         add(kEncodingQualityLevel0 + SessionJpegQuality());
+    // "cursor" local: the server's cursor shape is asked for, to be drawn here.
+    if (Config.LocalCursor == 1)
+        for (int32_t e : {kEncodingCursor, kEncodingXCursor})
+            if (!Has(list, count, e, e)) add(e);
     return count;
 }
