@@ -307,7 +307,8 @@ bool SetCursorImage(int32_t width, int32_t height, int32_t hotX, int32_t hotY, c
     const int32_t s = empty ? 1 : Scale;
     std::vector<uint32_t> pixels(size_t(width) * s * size_t(height) * s);
     for (int32_t y = 0; y < height * s; ++y)
-        for (int32_t x = 0; x < width * s; ++x) pixels[size_t(y) * width * s + x] = argb[size_t(y / s) * width + x / s];
+        for (int32_t x = 0; x < width * s; ++x)
+            pixels[size_t(y) * width * s + x] = argb[size_t(y / s) * width + x / s];
     SDL_Surface* surface = SDL_CreateRGBSurfaceFrom(pixels.data(), width * s, height * s, 32, width * s * 4,
                                                     0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000);
     if (!surface) return false;

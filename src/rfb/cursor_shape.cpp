@@ -111,7 +111,8 @@ int32_t CursorShapeRect(int32_t available, const uint8_t* data) {
 
 plat::Rect CursorOverlayRect() {
     const CursorShapeRecord& c = CursorShape;
-    if (!c.present || c.shownByWindow || !c.pointerKnown || c.width <= 0 || c.height <= 0) return plat::Rect{};
+    if (!c.present || c.shownByWindow || !c.pointerKnown || c.width <= 0 || c.height <= 0)
+        return plat::Rect{};
     const int32_t left = c.pointerX - c.hotX, top = c.pointerY - c.hotY;
     return plat::Rect{std::max(left, 0), std::max(top, 0), std::min(left + c.width, ViewTransform.ViewWidth),
                       std::min(top + c.height, ViewTransform.ViewHeight)};

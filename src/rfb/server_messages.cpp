@@ -175,8 +175,8 @@ int32_t ParseRectHeader(const uint8_t* p, int32_t n) {
     // A desktop-size rectangle carries the new size (and a reason and status), not an area; a
     // cursor shape its hot spot and size.
     const int32_t e = int32_t(encoding);
-    const bool notArea = e == kEncodingDesktopSize || e == kEncodingExtendedDesktopSize || e == kEncodingCursor ||
-                         e == kEncodingXCursor;
+    const bool notArea = e == kEncodingDesktopSize || e == kEncodingExtendedDesktopSize ||
+                         e == kEncodingCursor || e == kEncodingXCursor;
     if (!notArea &&
         (int32_t(x) + w > RfbSession.FramebufferWidth || int32_t(y) + h > RfbSession.FramebufferHeight))
         return -1;

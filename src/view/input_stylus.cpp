@@ -20,7 +20,8 @@ namespace {
 
 // The pointer's framebuffer point; the cursor overlay follows it while pointer events are sent.
 plat::Point FramePoint(plat::LParam lParam) {
-    const uint32_t x = uint32_t(plat::LoWord(uintptr_t(lParam))), y = uint32_t(plat::HiWord(uintptr_t(lParam)));
+    const uint32_t x = uint32_t(plat::LoWord(uintptr_t(lParam))),
+                   y = uint32_t(plat::HiWord(uintptr_t(lParam)));
     if (!Config.ViewOnly) MoveCursorOverlay(int32_t(x), int32_t(y));
     return ViewToFrame(x, y);
 }

@@ -62,7 +62,8 @@ class CursorOverlayTest : public testing::Test {
         for (int32_t i = 0; i < 256; ++i) SurfacePalette[i] = PaletteColour(i);
         std::vector<uint8_t> pixels(size_t(kFrameWidth) * kFrameHeight);
         for (int32_t y = 0; y < kFrameHeight; ++y)
-            for (int32_t x = 0; x < kFrameWidth; ++x) pixels[size_t(y) * kFrameWidth + x] = PatternIndex(x, y);
+            for (int32_t x = 0; x < kFrameWidth; ++x)
+                pixels[size_t(y) * kFrameWidth + x] = PatternIndex(x, y);
         PutPixels(0, 0, kFrameWidth, kFrameHeight, pixels.data());
         SessionEstablished = 1;
         RemoteViewActive = 1;
@@ -135,7 +136,8 @@ TEST_F(CursorOverlayTest, DrawnAtThePointerNeverIntoTheFramebuffer) {
     PumpMessages();
     s = ReadScreen();
     EXPECT_EQ(s.At(298, 149), FrameColour(298, 149));
-    EXPECT_EQ(s.At(300, 150), (PaletteColour(7) & 0xFF) << 16 | (PaletteColour(7) & 0xFF00) | PaletteColour(7) >> 16);
+    EXPECT_EQ(s.At(300, 150),
+              (PaletteColour(7) & 0xFF) << 16 | (PaletteColour(7) & 0xFF00) | PaletteColour(7) >> 16);
 }
 
 } // namespace

@@ -73,8 +73,8 @@ TEST_F(CursorShapeTest, RichCursorAtEveryFormatAndMask) {
             Append(data, Mask(m.w, m.h, m.visible));
             ASSERT_EQ(CursorShapeDataSize(kEncodingCursor, m.w, m.h, f.bytes), data.size());
             std::vector<uint32_t> argb;
-            ASSERT_TRUE(
-                DecodeCursorShape(kEncodingCursor, m.w, m.h, SurfaceLayout, data.data(), int64_t(data.size()), argb));
+            ASSERT_TRUE(DecodeCursorShape(kEncodingCursor, m.w, m.h, SurfaceLayout, data.data(),
+                                          int64_t(data.size()), argb));
             EXPECT_EQ(argb, want);
         }
 }
@@ -96,8 +96,8 @@ TEST_F(CursorShapeTest, XCursorColoursFromItsBitmap) {
         for (const Format& f : kFormats) {
             StartIn(f, 64, 48);
             std::vector<uint32_t> argb;
-            ASSERT_TRUE(
-                DecodeCursorShape(kEncodingXCursor, w, h, SurfaceLayout, data.data(), int64_t(data.size()), argb));
+            ASSERT_TRUE(DecodeCursorShape(kEncodingXCursor, w, h, SurfaceLayout, data.data(),
+                                          int64_t(data.size()), argb));
             EXPECT_EQ(argb, want) << f.name;
         }
     }
@@ -114,7 +114,8 @@ TEST_F(CursorShapeTest, TruncatedDataIsRefused) {
             for (uint64_t n = 0; n < size; ++n) {
                 // An exact-size copy, so that a read past the end is caught by the sanitizer.
                 Bytes shorter(data.begin(), data.begin() + int64_t(n));
-                EXPECT_FALSE(DecodeCursorShape(encoding, 11, 3, SurfaceLayout, shorter.data(), int64_t(n), argb))
+                EXPECT_FALSE(
+                    DecodeCursorShape(encoding, 11, 3, SurfaceLayout, shorter.data(), int64_t(n), argb))
                     << f.name << " " << encoding << " at " << n;
             }
             EXPECT_EQ(argb, std::vector<uint32_t>{7});
@@ -133,14 +134,20 @@ TEST_F(CursorShapeTest, DataSizes) {
         uint64_t size;
     };
     const SizeCase cases[] = {
-        {kEncodingCursor, 0, 0, 4, 0},          {kEncodingCursor, 0, 5, 4, 0},
-        {kEncodingXCursor, 0, 0, 4, 0},         {kEncodingXCursor, 7, 0, 1, 0},
-        {kEncodingCursor, 8, 1, 1, 9},          {kEncodingCursor, 9, 2, 2, 36 + 4},
-        {kEncodingCursor, 16, 16, 4, 1024 + 32}, {kEncodingXCursor, 16, 16, 4, 6 + 64},
-        {kEncodingXCursor, 17, 2, 1, 6 + 12},   {kEncodingCursor, 65535, 65535, 4, 65535ull * 65535 * 4 + 8192ull * 65535},
+        {kEncodingCursor, 0, 0, 4, 0},
+        {kEncodingCursor, 0, 5, 4, 0},
+        {kEncodingXCursor, 0, 0, 4, 0},
+        {kEncodingXCursor, 7, 0, 1, 0},
+        {kEncodingCursor, 8, 1, 1, 9},
+        {kEncodingCursor, 9, 2, 2, 36 + 4},
+        {kEncodingCursor, 16, 16, 4, 1024 + 32},
+        {kEncodingXCursor, 16, 16, 4, 6 + 64},
+        {kEncodingXCursor, 17, 2, 1, 6 + 12},
+        {kEncodingCursor, 65535, 65535, 4, 65535ull * 65535 * 4 + 8192ull * 65535},
     };
     for (const SizeCase& c : cases)
-        EXPECT_EQ(CursorShapeDataSize(c.encoding, c.w, c.h, c.bytes), c.size) << c.encoding << " " << c.w << "x" << c.h;
+        EXPECT_EQ(CursorShapeDataSize(c.encoding, c.w, c.h, c.bytes), c.size)
+            << c.encoding << " " << c.w << "x" << c.h;
 }
 
 // A cursor rectangle whose hot spot and size lie outside the framebuffer (the header's x, y are
@@ -193,8 +200,10 @@ TEST_F(CursorShapeTest, ThroughTheParserInEveryFeed) {
 // shape before it stays.
 TEST_F(CursorShapeTest, OversizedShapesAreSkipped) {
     for (const Format& f : kFormats)
-        for (auto size : {std::pair{257, 1}, std::pair{1, 257}, std::pair{300, 300}, std::pair{65535, 65535}}) {
-            SCOPED_TRACE(std::string(f.name) + " " + std::to_string(size.first) + "x" + std::to_string(size.second));
+        for (auto size :
+             {std::pair{257, 1}, std::pair{1, 257}, std::pair{300, 300}, std::pair{65535, 65535}}) {
+            SCOPED_TRACE(std::string(f.name) + " " + std::to_string(size.first) + "x" +
+                         std::to_string(size.second));
             StartIn(f, 64, 48);
             Bytes stream = UpdateHeader(1);
             Append(stream, RectHead(0, 0, 2, 1, kEncodingXCursor));
