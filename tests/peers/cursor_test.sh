@@ -2,7 +2,8 @@
 # the server shows (read through XFixes) is drawn over the view with its hot spot on the tapped
 # point, while the framebuffer stays equal to the server's screen (no cursor in it). In the real
 # window (the sdl backend on a display of its own): the window's own mouse cursor becomes the
-# server's shape. With the default ("cursor" server) nothing is drawn over the view.
+# server's shape, and the normal cursor is back when the session ends. With the default ("cursor"
+# server) nothing is drawn over the view.
 source "$(dirname "$0")/lib.sh"
 CORVALE=$1
 CURSOR_IMAGE="$PY $HERE_PEERS/cursor_image.py"
@@ -60,6 +61,7 @@ compare_pictures "$PEER_TMP/server-view.png" "$PEER_TMP/server-fb.png" --crop 0,
 # The real window: the mouse over it shows the server's shape as the window's cursor.
 start_xvfb 640x700x24
 VIEWER_DISPLAY=$XDISPLAY
+$CURSOR_IMAGE dump "$VIEWER_DISPLAY" "$PEER_TMP/default-cursor.txt" || fail "no cursor image from the viewer's display"
 printf 'wait-status "TCP session established" 20\nwait-ms 240000\nquit\n' >"$PEER_TMP/sdl.txt"
 make_registry "$PEER_TMP/sdl.reg"
 DISPLAY=$VIEWER_DISPLAY setsid "$CORVALE" --config "$PEER_TMP/sdl.reg" --status-to-stderr --colours full --cursor local \
@@ -78,4 +80,17 @@ for ((i = 0; i < 300; i++)); do
 done
 cat "$PEER_TMP/same.txt"
 [ $shown -eq 1 ] || fail "the window's cursor never became the server's shape"
+
+# The session ends with the server: the window's normal cursor is back.
+SERVER_PID=${PEER_PIDS[0]}
+peer_is_ours "$SERVER_PID" && kill "$SERVER_PID"
+back=0
+for ((i = 0; i < 300; i++)); do
+  $CURSOR_IMAGE dump "$VIEWER_DISPLAY" "$PEER_TMP/window-cursor.txt" &&
+    $CURSOR_IMAGE same "$PEER_TMP/default-cursor.txt" "$PEER_TMP/window-cursor.txt" >"$PEER_TMP/same.txt" &&
+    { back=1; break; }
+  sleep 0.1
+done
+cat "$PEER_TMP/same.txt"
+[ $back -eq 1 ] || fail "the window's cursor stayed the server's shape after the session ended"
 echo "PASS"
