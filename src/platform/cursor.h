@@ -17,5 +17,8 @@ int32_t BeepCount(); // tests
 bool SetCursorImage(int32_t width, int32_t height, int32_t hotX, int32_t hotY, const uint32_t* argb);
 // The normal arrow again.
 void ResetCursorImage();
+// The window's cursor shows the shape now: one is set and the pointer is a mouse (a touch
+// screen's taps have no cursor to show it; the caller then draws the shape itself).
+bool CursorImageShown();
 
 } // namespace plat

@@ -20,6 +20,8 @@ namespace {
 
 SDL_Window* Win = nullptr;
 SDL_Cursor* ShapeCursor = nullptr; // the window's cursor while a shape is set
+bool TouchPointer =
+    false; // the last press or drag came from a touch screen (SDL makes its taps mouse events)
 int32_t Scale = 1;
 uint32_t WakeEvent = 0;
 std::atomic<bool> WakePending{false};
@@ -133,13 +135,16 @@ void Handle(const SDL_Event& ev) {
         if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) ClipboardChangedOutside();
         break;
     case SDL_MOUSEBUTTONDOWN:
+        TouchPointer = ev.button.which == SDL_TOUCH_MOUSEID;
         if (ev.button.button == SDL_BUTTON_LEFT) PushStylus(InputKind::Press, ev.button.x, ev.button.y);
         break;
     case SDL_MOUSEBUTTONUP:
         if (ev.button.button == SDL_BUTTON_LEFT) PushStylus(InputKind::Release, ev.button.x, ev.button.y);
         break;
     case SDL_MOUSEMOTION:
-        if (ev.motion.state & SDL_BUTTON_LMASK) PushStylus(InputKind::Move, ev.motion.x, ev.motion.y);
+        if (!(ev.motion.state & SDL_BUTTON_LMASK)) break;
+        TouchPointer = ev.motion.which == SDL_TOUCH_MOUSEID;
+        PushStylus(InputKind::Move, ev.motion.x, ev.motion.y);
         break;
     case SDL_MOUSEWHEEL: {
         // At the pointer's point; "flipped" devices report the opposite direction.
@@ -285,6 +290,7 @@ bool StartSdl(const BackendOptions& options) {
 
 void StopSdl() {
     ResetCursorImage();
+    TouchPointer = false;
     SetBackendHooks(BackendHooks{});
     SetClipboardHooks(ClipboardHooks{});
     if (Win) SDL_DestroyWindow(Win);
@@ -319,6 +325,10 @@ bool SetCursorImage(int32_t width, int32_t height, int32_t hotX, int32_t hotY, c
     if (ShapeCursor) SDL_FreeCursor(ShapeCursor);
     ShapeCursor = cursor;
     return true;
+}
+
+bool CursorImageShown() {
+    return detail::ShapeCursor && !detail::TouchPointer;
 }
 
 void ResetCursorImage() {

@@ -28,9 +28,20 @@ uint32_t Opaque(uint32_t bgr) {
     return 0xFF000000u | (bgr & 0xFF) << 16 | (bgr & 0xFF00) | (bgr >> 16 & 0xFF);
 }
 
-void DamageOverlay() {
-    const plat::Rect r = CursorOverlayRect();
+void Damage(const plat::Rect& r) {
     if (!r.Empty() && Hooks.damage) Hooks.damage(&r, false);
+}
+
+// Repaints where the overlay was and where it is now.
+void DamageOverlay() {
+    CursorShapeRecord& c = CursorShape;
+    const plat::Rect now = CursorOverlayRect();
+    const plat::Rect& was = c.damaged;
+    if (was.left == now.left && was.top == now.top && was.right == now.right && was.bottom == now.bottom)
+        return;
+    Damage(was);
+    Damage(now);
+    c.damaged = now;
 }
 
 // The new shape as the window's cursor where the backend has one; the overlay otherwise.
@@ -94,8 +105,9 @@ int32_t CursorShapeRect(int32_t available, const uint8_t* data) {
     }
     std::vector<uint32_t> argb;
     if (!DecodeCursorShape(encoding, w, h, SurfaceLayout, data, available, argb)) return 0;
-    DamageOverlay();
     CursorShapeRecord& c = CursorShape;
+    Damage(c.damaged); // the old shape's pixels go even where the new one covers the same area
+    c.damaged = plat::Rect{};
     c.present = true;
     c.width = w;
     c.height = h;
@@ -111,8 +123,8 @@ int32_t CursorShapeRect(int32_t available, const uint8_t* data) {
 
 plat::Rect CursorOverlayRect() {
     const CursorShapeRecord& c = CursorShape;
-    if (!c.present || c.shownByWindow || !c.pointerKnown || c.width <= 0 || c.height <= 0)
-        return plat::Rect{};
+    if (!c.present || !c.pointerKnown || c.width <= 0 || c.height <= 0) return plat::Rect{};
+    if (c.shownByWindow && plat::CursorImageShown()) return plat::Rect{};
     const int32_t left = c.pointerX - c.hotX, top = c.pointerY - c.hotY;
     return plat::Rect{std::max(left, 0), std::max(top, 0), std::min(left + c.width, ViewTransform.ViewWidth),
                       std::min(top + c.height, ViewTransform.ViewHeight)};
@@ -120,8 +132,6 @@ plat::Rect CursorOverlayRect() {
 
 void MoveCursorOverlay(int32_t viewX, int32_t viewY) {
     CursorShapeRecord& c = CursorShape;
-    if (c.pointerKnown && c.pointerX == viewX && c.pointerY == viewY) return;
-    DamageOverlay();
     c.pointerKnown = true;
     c.pointerX = viewX;
     c.pointerY = viewY;
@@ -129,7 +139,7 @@ void MoveCursorOverlay(int32_t viewX, int32_t viewY) {
 }
 
 void ResetCursorShape() {
-    DamageOverlay();
+    Damage(CursorShape.damaged);
     if (CursorShape.present) plat::ResetCursorImage();
     CursorShape = CursorShapeRecord{};
 }

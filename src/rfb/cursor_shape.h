@@ -21,11 +21,12 @@ struct CursorShapeRecord {
     int32_t hotX = 0; // inside the shape
     int32_t hotY = 0;
     std::vector<uint32_t> argb; // width * height, 0xAARRGGBB, top row first; alpha 0 or 255
-    bool shownByWindow = false; // the window's own cursor shows it: no overlay
+    bool shownByWindow = false; // the window's own cursor took it (while a mouse drives it: no overlay)
     bool pointerKnown = false;  // the overlay's position has been set
     int32_t pointerX = 0;       // the last pointer position, view coordinates
     int32_t pointerY = 0;
     bool tooLargeShown = false; // the status line for an oversized shape was shown this session
+    plat::Rect damaged;         // where the overlay was last asked to be painted
 };
 extern CursorShapeRecord CursorShape;
 
@@ -44,10 +45,11 @@ bool DecodeCursorShape(int32_t encoding, int32_t width, int32_t height, PixelLay
 // 0 while more are needed. An oversized shape is skipped as it arrives.
 int32_t CursorShapeRect(int32_t available, const uint8_t* data);
 
-// The view rectangle the overlay covers now (empty when none is drawn).
+// The view rectangle the overlay covers now: empty when none is drawn (no shape or pointer yet,
+// or the window's own cursor shows it).
 plat::Rect CursorOverlayRect();
 // The pointer is at (viewX, viewY) in the view: the overlay follows, its old and new areas
-// repainted.
+// repainted (also when it appears or goes because a touch screen or a mouse took over).
 void MoveCursorOverlay(int32_t viewX, int32_t viewY);
 // Session start and end: the shape is forgotten, the window's normal arrow is back and the
 // overlay's area repainted.
