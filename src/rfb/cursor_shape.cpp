@@ -96,7 +96,8 @@ int32_t CursorShapeRect(int32_t available, const uint8_t* data) {
     const int32_t encoding = UpdateParser.encoding;
     const int32_t w = UpdateParser.rectWidth, h = UpdateParser.rectHeight;
     const uint64_t size = CursorShapeDataSize(encoding, w, h, LayoutBytes(SurfaceLayout));
-    if (w > kCursorShapeLimit || h > kCursorShapeLimit) {
+    // (A shape of no pixels carries no bytes, however wide: it hides the cursor.)
+    if ((w > kCursorShapeLimit || h > kCursorShapeLimit) && size > 0) {
         if (!CursorShape.tooLargeShown) ShowStatus(u"Cursor shape too large, ignored");
         CursorShape.tooLargeShown = true;
         UpdateParser.skipLeft = size;

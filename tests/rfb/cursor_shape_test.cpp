@@ -234,6 +234,27 @@ TEST_F(CursorShapeTest, OversizedShapesAreSkipped) {
         }
 }
 
+// A shape of no pixels carries no bytes however wide it says it is: it hides the cursor and the
+// update goes on (it must not wait for bytes that never come).
+TEST_F(CursorShapeTest, EmptyShapesOfAnyWidthHideTheCursor) {
+    for (int32_t encoding : {kEncodingCursor, kEncodingXCursor})
+        for (auto size : {std::pair{300, 0}, std::pair{0, 65535}, std::pair{0, 0}}) {
+            StartSession(64, 48);
+            Bytes stream = UpdateHeader(2);
+            Append(stream, RectHead(0, 0, uint16_t(size.first), uint16_t(size.second), encoding));
+            Append(stream, RectHead(0, 0, 1, 1, 0));
+            U8(stream, 9);
+            Feeder feeder;
+            feeder.Feed(stream);
+            EXPECT_EQ(feeder.Buffered(), 0u) << encoding << " " << size.first << "x" << size.second;
+            EXPECT_EQ(UpdateParser.UpdateState, MessageStart);
+            EXPECT_TRUE(CursorShape.present);
+            EXPECT_TRUE(CursorShape.argb.empty());
+            EXPECT_FALSE(CursorShape.tooLargeShown);
+            EXPECT_EQ(SurfaceIndices()[0], 9);
+        }
+}
+
 // The overlay sits with its hot spot on the pointer, clipped to the view; moving it repaints
 // where it was and where it is.
 TEST_F(CursorShapeTest, OverlayFollowsThePointer) {
