@@ -11,6 +11,9 @@ usage: cursor_image.py dump DISPLAY OUT.txt
          SCREEN is the viewer's view (one to one, scroll 0), FB its framebuffer:
          around (X, Y) the screen must show the cursor's visible pixels, with its hot spot on the
          point, and the framebuffer elsewhere
+       cursor_image.py appears SCREEN.png FB.png X Y
+         the same for a shape not known here: at least 20 pixels differ from the framebuffer
+         within 32 pixels of (X, Y), none farther away
 """
 import ctypes
 import subprocess
@@ -152,6 +155,22 @@ def overlay(screen_path, fb_path, cursor_path, px, py):
     return 0 if share_ok(wrong_shown, shown) and share_ok(wrong_hidden, hidden) and outside == 0 else 1
 
 
+def appears(screen_path, fb_path, px, py):
+    sw, sh, screen = read_ppm(screen_path)
+    fw, fh, fb = read_ppm(fb_path)
+    near = far = 0
+    for y in range(min(sh, fh)):
+        for x in range(min(sw, fw)):
+            if screen(x, y) == fb(x, y):
+                continue
+            if px - 32 <= x < px + 32 and py - 32 <= y < py + 32:
+                near += 1
+            else:
+                far += 1
+    print("%d pixels drawn over the framebuffer near the point, %d elsewhere" % (near, far))
+    return 0 if near >= 20 and far == 0 else 1
+
+
 def main():
     args = sys.argv[1:]
     if args[:1] == ["dump"] and len(args) == 3:
@@ -159,6 +178,8 @@ def main():
         return 0
     if args[:1] == ["same"] and len(args) == 3:
         return same(args[1], args[2])
+    if args[:1] == ["appears"] and len(args) == 5:
+        return appears(args[1], args[2], int(args[3]), int(args[4]))
     if args[:1] == ["overlay"] and len(args) == 6:
         return overlay(args[1], args[2], args[3], int(args[4]), int(args[5]))
     sys.exit(__doc__)

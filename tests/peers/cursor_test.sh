@@ -1,4 +1,5 @@
-# The server's cursor shape against TigerVNC's X server, with "cursor" local. Headless: the shape
+# The server's cursor shape against TigerVNC's X server, with "cursor" local, and the X Cursor
+# encoding against x11vnc. Headless: the shape
 # the server shows (read through XFixes) is drawn over the view with its hot spot on the tapped
 # point, while the framebuffer stays equal to the server's screen (no cursor in it). In the real
 # window (the sdl backend on a display of its own): the window's own mouse cursor becomes the
@@ -57,6 +58,23 @@ $CONVERT "$PEER_TMP/server-screen.png" -crop 480x614+0+0 +repage "$PEER_TMP/serv
 echo -n "no overlay by default: "
 compare_pictures "$PEER_TMP/server-view.png" "$PEER_TMP/server-fb.png" --crop 0,0,480,614 --levels 256,256,256 \
   --tolerance 0 --min 100 || fail "something is drawn over the view with --cursor server"
+
+# x11vnc (its own arrow, -cursor most) asked for the X Cursor encoding alone, without "cursor"
+# local: the two-colour shape is drawn over the view, the framebuffer stays the server's.
+TIGER_PORT=$VNC_PORT
+start_xvfb 1024x768x24
+start_x11vnc -cursor most
+x11_display=$XDISPLAY
+headless_run x11vnc --encodings 16,0,-240
+XDISPLAY=$x11_display x_screenshot "$PEER_TMP/x11vnc-server.png"
+echo -n "x11vnc framebuffer against its screen: "
+compare_pictures "$PEER_TMP/x11vnc-fb.png" "$PEER_TMP/x11vnc-server.png" --levels 256,256,256 --tolerance 0 --min 100 ||
+  fail "x11vnc: the framebuffer differs from the server's screen"
+$CONVERT "$PEER_TMP/x11vnc-screen.png" -crop 480x614+0+0 +repage "$PEER_TMP/x11vnc-view.png"
+echo -n "x11vnc X cursor: "
+$CURSOR_IMAGE appears "$PEER_TMP/x11vnc-view.png" "$PEER_TMP/x11vnc-fb.png" 200 150 ||
+  fail "x11vnc: no X cursor drawn at the pointer"
+VNC_PORT=$TIGER_PORT
 
 # The real window: the mouse over it shows the server's shape as the window's cursor.
 start_xvfb 640x700x24
