@@ -20,8 +20,8 @@ namespace {
 
 SDL_Window* Win = nullptr;
 SDL_Cursor* ShapeCursor = nullptr; // the window's cursor while a shape is set
-bool TouchPointer =
-    false; // the last press or drag came from a touch screen (SDL makes its taps mouse events)
+// The last press or drag came from a touch screen (SDL makes its taps mouse events).
+bool TouchPointer = false;
 int32_t Scale = 1;
 uint32_t WakeEvent = 0;
 std::atomic<bool> WakePending{false};
@@ -302,15 +302,15 @@ void StopSdl() {
 
 namespace plat {
 
-// The shape at the window's scale (each pixel scale x scale), as an SDL colour cursor; an
-// empty shape is one transparent pixel.
+// The shape at the window's scale (each pixel scale x scale, up to 256 pixels a side), as an
+// SDL colour cursor; an empty shape is one transparent pixel.
 bool SetCursorImage(int32_t width, int32_t height, int32_t hotX, int32_t hotY, const uint32_t* argb) {
     using namespace detail;
     if (!Win) return false;
     const bool empty = width <= 0 || height <= 0 || !argb;
     const uint32_t clear = 0;
     if (empty) width = height = 1, hotX = hotY = 0, argb = &clear;
-    const int32_t s = empty ? 1 : Scale;
+    const int32_t s = empty ? 1 : std::clamp(256 / std::max(width, height), 1, Scale);
     std::vector<uint32_t> pixels(size_t(width) * s * size_t(height) * s);
     for (int32_t y = 0; y < height * s; ++y)
         for (int32_t x = 0; x < width * s; ++x)

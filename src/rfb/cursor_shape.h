@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/gdi.h"
+#include "rfb/decoder.h"
 #include "surface/frame_surface.h"
 
-constexpr int32_t kEncodingXCursor = -240;
 // Larger shapes are skipped (with a status line once a session); the session goes on.
 constexpr int32_t kCursorShapeLimit = 256;
 
