@@ -11,6 +11,7 @@
 #include "platform/backend.h"
 #include "platform/base/text.h"
 #include "platform/clipboard.h"
+#include "platform/cursor.h"
 #include "platform/screen_internal.h"
 #include "platform/sdl_input.h"
 
@@ -18,6 +19,9 @@ namespace plat::detail {
 namespace {
 
 SDL_Window* Win = nullptr;
+SDL_Cursor* ShapeCursor = nullptr; // the window's cursor while a shape is set
+// The last press or drag came from a touch screen (SDL makes its taps mouse events).
+bool TouchPointer = false;
 int32_t Scale = 1;
 uint32_t WakeEvent = 0;
 std::atomic<bool> WakePending{false};
@@ -131,13 +135,16 @@ void Handle(const SDL_Event& ev) {
         if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) ClipboardChangedOutside();
         break;
     case SDL_MOUSEBUTTONDOWN:
+        TouchPointer = ev.button.which == SDL_TOUCH_MOUSEID;
         if (ev.button.button == SDL_BUTTON_LEFT) PushStylus(InputKind::Press, ev.button.x, ev.button.y);
         break;
     case SDL_MOUSEBUTTONUP:
         if (ev.button.button == SDL_BUTTON_LEFT) PushStylus(InputKind::Release, ev.button.x, ev.button.y);
         break;
     case SDL_MOUSEMOTION:
-        if (ev.motion.state & SDL_BUTTON_LMASK) PushStylus(InputKind::Move, ev.motion.x, ev.motion.y);
+        if (!(ev.motion.state & SDL_BUTTON_LMASK)) break;
+        TouchPointer = ev.motion.which == SDL_TOUCH_MOUSEID;
+        PushStylus(InputKind::Move, ev.motion.x, ev.motion.y);
         break;
     case SDL_MOUSEWHEEL: {
         // At the pointer's point; "flipped" devices report the opposite direction.
@@ -282,6 +289,8 @@ bool StartSdl(const BackendOptions& options) {
 }
 
 void StopSdl() {
+    ResetCursorImage();
+    TouchPointer = false;
     SetBackendHooks(BackendHooks{});
     SetClipboardHooks(ClipboardHooks{});
     if (Win) SDL_DestroyWindow(Win);
@@ -290,6 +299,47 @@ void StopSdl() {
 }
 
 } // namespace plat::detail
+
+namespace plat {
+
+// The shape at the window's scale (each pixel scale x scale, up to 256 pixels a side), as an
+// SDL colour cursor; an empty shape is one transparent pixel.
+bool SetCursorImage(int32_t width, int32_t height, int32_t hotX, int32_t hotY, const uint32_t* argb) {
+    using namespace detail;
+    if (!Win) return false;
+    const bool empty = width <= 0 || height <= 0 || !argb;
+    const uint32_t clear = 0;
+    if (empty) width = height = 1, hotX = hotY = 0, argb = &clear;
+    const int32_t s = empty ? 1 : std::clamp(256 / std::max(width, height), 1, Scale);
+    std::vector<uint32_t> pixels(size_t(width) * s * size_t(height) * s);
+    for (int32_t y = 0; y < height * s; ++y)
+        for (int32_t x = 0; x < width * s; ++x)
+            pixels[size_t(y) * width * s + x] = argb[size_t(y / s) * width + x / s];
+    SDL_Surface* surface = SDL_CreateRGBSurfaceFrom(pixels.data(), width * s, height * s, 32, width * s * 4,
+                                                    0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000);
+    if (!surface) return false;
+    SDL_Cursor* cursor = SDL_CreateColorCursor(surface, hotX * s, hotY * s);
+    SDL_FreeSurface(surface);
+    if (!cursor) return false;
+    SDL_SetCursor(cursor);
+    if (ShapeCursor) SDL_FreeCursor(ShapeCursor);
+    ShapeCursor = cursor;
+    return true;
+}
+
+bool CursorImageShown() {
+    return detail::ShapeCursor && !detail::TouchPointer;
+}
+
+void ResetCursorImage() {
+    using namespace detail;
+    if (!ShapeCursor) return;
+    if (Win) SDL_SetCursor(SDL_GetDefaultCursor());
+    SDL_FreeCursor(ShapeCursor);
+    ShapeCursor = nullptr;
+}
+
+} // namespace plat
 
 // Leak checking (sanitizer builds): the D-Bus connection SDL opens for the desktop is never
 // closed by SDL_Quit; it is the system library's, not ours.

@@ -1,6 +1,8 @@
 // The sdl backend under a private Xvfb display, driven by xdotool: clicks arrive as stylus
 // messages at the right client coordinates, a quick second click as a double click, keys as
-// virtual keys and characters. Skipped when Xvfb or xdotool is missing.
+// virtual keys and characters; the window's cursor takes a shape while a mouse drives it. Skipped
+// when Xvfb or xdotool is missing.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/cursor.h"
 #include "platform/screen_internal.h"
 #include "platform/shell.h"
 #include "platform/window.h"
@@ -256,3 +259,67 @@ TEST(GuiSdl, ClicksAndKeysFromXdotoolArriveAsWindowMessages) {
 }
 
 } // namespace
+
+namespace {
+
+// A button press as SDL queues it, from a mouse or synthesized from a touch screen's tap.
+void PushPress(bool touch) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.which = touch ? SDL_TOUCH_MOUSEID : 0;
+    e.button.button = SDL_BUTTON_RIGHT; // no stylus message: only the pointer's kind counts here
+    e.button.state = SDL_PRESSED;
+    e.button.x = e.button.y = 10;
+    SDL_PushEvent(&e);
+}
+
+// Moves every event SDL holds into the input queue, without waiting.
+void TakeWaiting() {
+    detail::CurrentBackendHooks().wait(0);
+}
+
+} // namespace
+
+// The window's cursor takes a shape while a mouse drives it; a touch screen's taps leave it to
+// the caller (no cursor shows them); the normal arrow again after the reset. Headless there is
+// no window cursor at all.
+TEST(GuiSdl, CursorShapeIsTheWindowsCursorWhileAMouseDrivesIt) {
+    const uint32_t shape[2 * 3] = {0xFFFF0000u, 0, 0xFF00FF00u, 0xFF0000FFu, 0, 0xFFFFFFFFu};
+    std::string xvfb = Find("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+    int display = 0;
+    ServerGuard server{StartXvfb(xvfb, display)};
+    ASSERT_GT(server.pid, 0) << "Xvfb did not start";
+    setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
+    detail::ResetMessageState();
+    BackendOptions options;
+    options.kind = BackendKind::Sdl;
+    options.screenWidth = 320;
+    options.screenHeight = 400;
+    options.scale = 2;
+    ASSERT_TRUE(StartBackend(options));
+    TakeWaiting(); // the pointer's entering the new window (a mouse's, before any tap)
+    EXPECT_FALSE(CursorImageShown());
+    ASSERT_TRUE(SetCursorImage(2, 3, 1, 2, shape));
+    EXPECT_TRUE(CursorImageShown());
+    PushPress(true);
+    TakeWaiting();
+    EXPECT_FALSE(CursorImageShown());
+    PushPress(false);
+    TakeWaiting();
+    EXPECT_TRUE(CursorImageShown());
+    EXPECT_TRUE(SetCursorImage(0, 0, 0, 0, nullptr)); // hidden: still the window's own
+    EXPECT_TRUE(CursorImageShown());
+    ResetCursorImage();
+    EXPECT_FALSE(CursorImageShown());
+    StopBackend();
+    detail::ResetMessageState();
+
+    options.kind = BackendKind::Headless;
+    ASSERT_TRUE(StartBackend(options));
+    EXPECT_FALSE(SetCursorImage(2, 3, 1, 2, shape));
+    EXPECT_FALSE(CursorImageShown());
+    ResetCursorImage();
+    StopBackend();
+    detail::ResetMessageState();
+}
