@@ -21,12 +21,12 @@ rfb/raw.cpp view/input.h
 surface/frame_surface.cpp net/send.h
 shell/hooks.cpp config/../surface/frame_surface.h
 config/config_store.cpp shell/shell_state.h
-platform/window.cpp config/config.h
+platform/window/window.cpp config/config.h
 crypto/sha1.cpp platform/base/text.h
-platform/registry/registry.cpp platform/gdi.h
+platform/registry/registry.cpp platform/gdi/gdi.h
 platform/base/text.cpp platform/sockets/sockets.h
-platform/window.cpp platform/dialog/dialog.h
-platform/cursor.cpp platform/system/system.h
+platform/window/window.cpp platform/dialog/dialog.h
+platform/gdi/cursor.cpp platform/system/system.h
 platform/system/system.cpp platform/dialog/dialog_internal.h
 platform/system/system.cpp platform/instance/instance.h
 platform/instance/instance.cpp platform/system/system.h

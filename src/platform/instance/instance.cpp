@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "platform/registry/registry.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace plat {
 namespace detail {
