@@ -31,5 +31,14 @@ platform/system/system.cpp platform/dialog/dialog_internal.h
 platform/system/system.cpp platform/instance/instance.h
 platform/instance/instance.cpp platform/system/system.h
 platform/registry/registry.cpp platform/system/system.h
+platform/gdi/screen.cpp platform/window/window.h
+platform/system/system.cpp platform/window/window_internal.h
+platform/window/window.cpp platform/shell/shell_internal.h
+platform/window/window_messages.cpp platform/script/script_internal.h
+platform/window/clipboard.cpp platform/backend/backend.h
+platform/script/script_run.cpp platform/dialog/dialog.h
+platform/dialog/dialog_box.cpp platform/shell/shell.h
+platform/shell/shell_msgbox.cpp platform/backend/backend.h
+platform/backend/sdl.cpp platform/instance/instance.h
 ROWS
 echo PASS

@@ -1,9 +1,11 @@
 // The screen backends: "sdl" shows the handheld's screen in an SDL2 window, "headless" has no
 // display. Both compose the windows into one 24-bit screen image and present only what changed.
+// It sits over the shell: starting the backend also creates the shell's taskbar.
 #pragma once
 
 #include <cstdint>
-#include <string>
+
+#include "platform/window/window.h"
 
 namespace plat {
 
@@ -15,13 +17,13 @@ struct BackendOptions {
     int32_t scale = 1;
 };
 // Starts the backend (and the taskbar window). false when the display cannot be opened.
+// IsHeadless (platform/window/window.h) tells which one runs; pictures of the screen are
+// SaveScreenPng's (platform/gdi/gdi.h).
 bool StartBackend(const BackendOptions& options);
 void StopBackend();
-bool IsHeadless();
 
-// The composed screen: 24-bit, top row first, RGB bytes, width * 3 per row.
-bool SaveScreenPng(const std::string& path);
-// Any 24-bit bottom-up device bitmap (BGR, rows padded) written upright as PNG.
-bool SaveBitmapPng(const std::string& path, const uint8_t* bits, int32_t width, int32_t height);
+namespace detail {
+void RaiseBackendWindow(); // sdl: brings the desktop's window to the front; headless: nothing
+} // namespace detail
 
 } // namespace plat

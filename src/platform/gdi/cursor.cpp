@@ -4,7 +4,6 @@
 
 #include "platform/gdi/cursor.h"
 #include "platform/gdi/gdi_internal.h"
-#include "platform/window/window_internal.h"
 
 namespace plat {
 namespace {

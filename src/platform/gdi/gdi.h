@@ -1,5 +1,6 @@
-// Painting and drawing: update regions, device-independent bitmaps, memory drawing contexts,
-// blits, brushes, fonts and text. User-interface thread only.
+// Drawing: device-independent bitmaps, memory drawing contexts, blits, brushes, fonts and text,
+// the handheld's screen and pictures of it. Knows no windows (their painting is in
+// platform/window/window.h). User-interface thread only.
 //
 // Bitmaps are 24 bits per pixel, bottom-up (the first memory row is the bottom row of the
 // picture), blue-green-red bytes, rows padded to a multiple of 4 bytes. Creation fails (no
@@ -10,11 +11,20 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/window/window.h"
-
 namespace plat {
 
+struct Rect {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    int32_t Width() const { return right - left; }
+    int32_t Height() const { return bottom - top; }
+    bool Empty() const { return right <= left || bottom <= top; }
+};
+struct Point {
+    int32_t x = 0, y = 0;
+};
+
 struct Bitmap;
+struct Brush;
 struct Dc; // a drawing context: a window's, or a memory context with a selected bitmap
 struct Font;
 
@@ -25,20 +35,6 @@ constexpr uint64_t kMaxBitmapBytes = 256ull << 20;
 constexpr uint32_t Rgb(uint8_t r, uint8_t g, uint8_t b) {
     return uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16);
 }
-
-// Update region and painting.
-void InvalidateWinRect(Hwnd window, const Rect* rect, bool erase); // rect null: whole client area
-bool GetUpdateRect(Hwnd window, Rect& rect);
-struct PaintInfo {
-    Dc* dc = nullptr;
-    Rect paint; // the part to repaint, client coordinates
-    bool erase = false;
-};
-// Begins painting: sends WM_ERASEBKGND first when the region asked for erasing, clears the region.
-Dc* BeginPaint(Hwnd window, PaintInfo& info);
-void EndPaint(Hwnd window, const PaintInfo& info);
-Dc* GetWinDc(Hwnd window);
-void ReleaseWinDc(Hwnd window, Dc* dc);
 
 // Bitmaps.
 // 24-bit bottom-up section; the pixel pointer is returned in *bits. height > 0 only.
@@ -89,5 +85,14 @@ constexpr uint32_t DT_LEFT = 0x0, DT_CENTER = 0x1, DT_RIGHT = 0x2, DT_VCENTER = 
                    DT_SINGLELINE = 0x20;
 int32_t DrawText(Dc* dc, const std::u16string& text, const Rect& box, uint32_t format); // height drawn
 Point MeasureText(Dc* dc, const std::u16string& text);                                  // width, line height
+
+// The handheld's screen (set once by the backend before any window exists).
+int32_t ScreenWidth();
+int32_t ScreenHeight();
+
+// The composed screen: 24-bit, top row first, RGB bytes, width * 3 per row.
+bool SaveScreenPng(const std::string& path);
+// Any 24-bit bottom-up device bitmap (BGR, rows padded) written upright as PNG.
+bool SaveBitmapPng(const std::string& path, const uint8_t* bits, int32_t width, int32_t height);
 
 } // namespace plat

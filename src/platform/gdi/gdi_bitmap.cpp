@@ -2,7 +2,6 @@
 #include <cstdlib>
 
 #include "platform/gdi/gdi_internal.h"
-#include "platform/window/window_internal.h"
 
 namespace plat {
 namespace {
@@ -102,7 +101,7 @@ Dc* CreateCompatibleDc(Dc*) {
 
 void DeleteDc(Dc* dc) {
     if (!dc) return;
-    if (dc->isWindowDc) {
+    if (dc->isScreenDc) {
         delete dc;
         return;
     }
@@ -111,7 +110,7 @@ void DeleteDc(Dc* dc) {
 }
 
 Bitmap* SelectBitmap(Dc* dc, Bitmap* b) {
-    if (!dc || dc->isWindowDc) return nullptr;
+    if (!dc || dc->isScreenDc) return nullptr;
     Bitmap* old = dc->target;
     if (b == old) return old;
     if (b) ++b->selections;
@@ -121,7 +120,7 @@ Bitmap* SelectBitmap(Dc* dc, Bitmap* b) {
 }
 
 Bitmap* GetSelectedBitmap(Dc* dc) {
-    return dc && !dc->isWindowDc ? dc->target : nullptr;
+    return dc && !dc->isScreenDc ? dc->target : nullptr;
 }
 
 } // namespace plat

@@ -1,11 +1,12 @@
-// The drawing objects behind the handles of gdi.h, shared by the bitmap, blit, fill, text and
-// screen code of the platform. User-interface thread only.
+// The drawing objects behind the handles of gdi.h, shared by the bitmap, blit, fill, text,
+// screen and cursor code of the gdi part. User-interface thread only.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/screen.h"
 
 namespace plat {
 
@@ -24,15 +25,14 @@ struct Bitmap {
     int32_t selections = 0; // memory contexts holding it
 };
 
-// A drawing context. Window contexts draw into the screen bitmap at the window's origin,
-// clipped to the window's visible part; memory contexts draw into their selected bitmap.
+// A drawing context. Screen contexts (a window's) draw into the screen bitmap at their origin,
+// clipped to their rectangles; memory contexts draw into their selected bitmap.
 struct Dc {
     Bitmap* target = nullptr;
     Point origin;             // target position of the context's (0, 0)
     bool clipToTarget = true; // memory contexts: the whole bitmap
-    std::vector<Rect> clip;   // window contexts: disjoint rectangles in target pixels
-    bool isWindowDc = false;
-    Hwnd window = nullptr;
+    std::vector<Rect> clip;   // screen contexts: disjoint rectangles in target pixels
+    bool isScreenDc = false;
     Font* font = nullptr;
     uint32_t textColour = 0;
     uint32_t bkColour = 0x00FFFFFF;
@@ -44,15 +44,15 @@ namespace detail {
 inline uint8_t* PixelAt(Bitmap* b, int32_t x, int32_t y) {
     return b->bits + int64_t(b->height - 1 - y) * b->stride + int64_t(3) * x;
 }
-Rect Intersect(const Rect& a, const Rect& b);
-Rect UnionRect(const Rect& a, const Rect& b); // an empty side is ignored
-Rect OffsetRect(const Rect& r, int32_t dx, int32_t dy);
 // The parts of the context's clip inside r (target pixels); r is in target pixels too.
 std::vector<Rect> ClipRects(const Dc* dc, const Rect& r);
 // Marks a changed part of a bitmap; only the screen bitmap cares.
 void BitmapChanged(const Bitmap* bitmap, const Rect& r);
 // A bitmap without the size checks' caller-facing rules (the screen uses this too).
 Bitmap* NewBitmap(int32_t width, int32_t height);
+// The wait cursor over a composed rectangle (cursor.cpp), and where it is on the screen.
+void DrawWaitCursor(const Rect& r, uint8_t* out, int32_t pitch);
+Rect WaitCursorRect();
 
 } // namespace detail
 } // namespace plat

@@ -2,9 +2,10 @@
 // of its changed parts that the backend shows next.
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/gdi/gdi_internal.h"
-#include "platform/window/window_internal.h"
+#include "platform/gdi/screen.h"
 
 namespace plat {
 namespace {
@@ -14,6 +15,13 @@ int32_t Height = 640;
 Bitmap* Screen = nullptr;
 std::vector<Rect> Dirty;
 constexpr size_t kMaxDirtyRects = 32;
+
+void FillDesktop(Bitmap* screen, const std::vector<Rect>& parts) {
+    Dc dc;
+    dc.target = screen;
+    Brush desktop{detail::kDesktopColour, true};
+    for (const Rect& r : parts) FillRect(&dc, r, &desktop);
+}
 
 int64_t Area(const Rect& r) {
     return int64_t(r.Width()) * r.Height();
@@ -64,12 +72,27 @@ Bitmap* ScreenBitmap() {
         Screen = NewBitmap(Width, Height);
         if (!Screen) return nullptr;
         Screen->isScreen = true;
-        Dc dc;
-        dc.target = Screen;
-        Brush desktop{kDesktopColour, true};
-        FillRect(&dc, Rect{0, 0, Width, Height}, &desktop);
+        FillDesktop(Screen, {Rect{0, 0, Width, Height}});
     }
     return Screen;
+}
+
+void PaintDesktop(const std::vector<Rect>& parts) {
+    if (Bitmap* screen = ScreenBitmap()) FillDesktop(screen, parts);
+}
+
+Dc* NewScreenDc(Point origin, std::vector<Rect> clip) {
+    Dc* dc = new Dc;
+    dc->isScreenDc = true;
+    dc->target = ScreenBitmap();
+    dc->origin = origin;
+    dc->clipToTarget = false;
+    dc->clip = std::move(clip);
+    return dc;
+}
+
+bool IsScreenDc(const Dc* dc) {
+    return dc && dc->isScreenDc;
 }
 
 void MarkScreenDirty(const Rect& r) {

@@ -1,4 +1,4 @@
-// The scripted user's commands as parsed from the file. Platform-internal.
+// The scripted user's commands as parsed from the file, and its runner's steps. Platform-internal.
 #pragma once
 
 #include <cstdint>
@@ -47,5 +47,11 @@ struct ScriptCommand {
 bool ParseScript(const std::string& content, std::vector<ScriptCommand>& out, std::string& error);
 // The virtual key of a key name (F1-F12, Left ... Tab, 0xNN), or 0.
 uint32_t ScriptKeyCode(const std::string& name);
+
+// The message loop's idle step (script_run.cpp): runs the script's next step when it is not
+// waiting; true when it did something.
+bool ScriptStep();
+// When a waiting script wants to be woken (absolute NowMs), or -1.
+int64_t ScriptWakeTime();
 
 } // namespace plat::detail

@@ -1,15 +1,15 @@
-// The scripted user's runner. The message loop calls ScriptStep whenever its queue is empty:
-// one command runs per step, as the user would act, and waits hold the script (their
-// deadline wakes the loop). Waits consume events in order: a wait matches only events that
-// came after the event that ended the previous wait of its kind.
+// The scripted user's runner. The message loop calls ScriptStep whenever its queue is empty
+// (LoadScript makes it the loop's idle step): one command runs per step, as the user would act,
+// and waits hold the script (their deadline wakes the loop). Waits consume events in order: a
+// wait matches only events that came after the event that ended the previous wait of its kind.
 #include <cstdio>
 #include <deque>
 #include <fstream>
 #include <map>
 #include <sstream>
 
-#include "platform/backend/backend.h"
 #include "platform/base/text.h"
+#include "platform/gdi/gdi.h"
 #include "platform/script/script_internal.h"
 #include "platform/window/clipboard.h"
 #include "platform/window/window_internal.h"
@@ -266,6 +266,9 @@ bool LoadScript(const std::string& path, std::string& error) {
     StatusEvents.clear();
     UpdatesSeen = UpdatesConsumed = 0;
     Answers.clear();
+    // The message loop runs the steps, and a change of the clipboard wakes clipboard-expect.
+    detail::SetIdleHooks(detail::IdleHooks{detail::ScriptStep, detail::ScriptWakeTime});
+    detail::SetClipboardWatcher(ScriptNotifyClipboard);
     return true;
 }
 

@@ -209,6 +209,7 @@ void RegisterBitmapResource(uint32_t id, int32_t width, int32_t height, std::vec
 bool CreateMenuBar(MenuBarInfo& info) {
     info.menuBar = nullptr;
     if (!IsWindowAlive(info.parent)) return false;
+    detail::HookMenusIntoWindows();
     const MenuBarResource* res = nullptr;
     if (info.menuResource) {
         auto it = MenuResources.find(info.menuResource);

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/backend/backend.h"
 #include "platform/base/text.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/script/script.h"

@@ -6,7 +6,6 @@
 #include "platform/gdi/gdi_internal.h"
 #include "platform/shell/shell.h"
 #include "platform/shell/shell_internal.h"
-#include "platform/window/window_internal.h"
 
 namespace plat {
 
@@ -179,6 +178,10 @@ void ClosePopupMenus() {
     Current = nullptr;
 }
 
+void HookMenusIntoWindows() {
+    SetMenuHooks(MenuHooks{PopupMenuTakesPress, PopupMenuTakesKey, PopupMenuOpen, LayoutMenuBars});
+}
+
 } // namespace detail
 
 Menu* CreatePopupMenu() {
@@ -202,6 +205,7 @@ const std::vector<MenuItem>& MenuItems(const Menu* menu) {
 
 bool TrackPopupMenu(Menu* menu, int32_t x, int32_t y, Hwnd owner) {
     if (!menu || menu->items.empty()) return false;
+    detail::HookMenusIntoWindows();
     detail::ClosePopupMenus();
     detail::EnsureClass(u"PopupMenu", PopupProc);
     auto* s = new PopupState{menu->items, owner, -1};

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/script/script.h"
-
 namespace plat {
 namespace {
 
@@ -15,6 +13,7 @@ bool HasText = false;
 uint32_t Sequence = 1;
 std::vector<Hwnd> Listeners;
 detail::ClipboardHooks Hooks;
+void (*Watcher)() = nullptr;
 
 void TellListeners() {
     ++Sequence;
@@ -22,7 +21,7 @@ void TellListeners() {
         std::remove_if(Listeners.begin(), Listeners.end(), [](Hwnd w) { return !IsWindowAlive(w); }),
         Listeners.end());
     for (Hwnd w : Listeners) PostWinMessage(w, WM_CLIPBOARDUPDATE, 0, 0);
-    ScriptNotifyClipboard();
+    if (Watcher) Watcher();
 }
 
 } // namespace
@@ -69,6 +68,10 @@ void ClipboardChangedOutside() {
 
 void SetClipboardHooks(const ClipboardHooks& hooks) {
     Hooks = hooks;
+}
+
+void SetClipboardWatcher(void (*changed)()) {
+    Watcher = changed;
 }
 
 void ResetClipboard() {

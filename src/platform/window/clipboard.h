@@ -32,6 +32,8 @@ struct ClipboardHooks {
     bool (*set)(const std::u16string& text) = nullptr;
 };
 void SetClipboardHooks(const ClipboardHooks& hooks);
+// Told after the listeners of every change (the scripted user's clipboard-expect sets it).
+void SetClipboardWatcher(void (*changed)());
 // Tests: empties the clipboard and drops every listener.
 void ResetClipboard();
 } // namespace detail

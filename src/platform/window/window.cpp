@@ -3,7 +3,6 @@
 #include <deque>
 #include <unordered_set>
 
-#include "platform/gdi/gdi_internal.h"
 #include "platform/window/window_internal.h"
 
 namespace plat {
@@ -104,24 +103,6 @@ void InvalidateMeeting(Window* w, const Rect& screenRect) {
 
 namespace detail {
 
-Rect Intersect(const Rect& a, const Rect& b) {
-    Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-           std::min(a.bottom, b.bottom)};
-    if (r.Empty()) return Rect{};
-    return r;
-}
-
-Rect UnionRect(const Rect& a, const Rect& b) {
-    if (a.Empty()) return b;
-    if (b.Empty()) return a;
-    return Rect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                std::max(a.bottom, b.bottom)};
-}
-
-Rect OffsetRect(const Rect& r, int32_t dx, int32_t dy) {
-    return Rect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
-}
-
 void SubtractRect(std::vector<Rect>& region, const Rect& cut) {
     if (cut.Empty()) return;
     std::vector<Rect> out;
@@ -211,12 +192,7 @@ void ExposeScreenRect(const Rect& r) {
         InvalidateMeeting(w, area);
         SubtractRect(bare, ScreenRectOf(w));
     }
-    Bitmap* screen = ScreenBitmap();
-    if (!screen) return;
-    Dc dc;
-    dc.target = screen;
-    Brush desktop{kDesktopColour, true};
-    for (const Rect& b : bare) FillRect(&dc, b, &desktop);
+    PaintDesktop(bare);
 }
 
 Window* WindowNeedingPaint() {
@@ -315,7 +291,7 @@ bool MoveWin(Hwnd w, int32_t x, int32_t y, int32_t width, int32_t height, bool r
         SendWinMessage(w, WM_MOVE, 0, MakePointParam(x, y));
     if (old.Width() != w->rect.Width() || old.Height() != w->rect.Height()) {
         SendWinMessage(w, WM_SIZE, 0, MakePointParam(w->rect.Width(), w->rect.Height()));
-        detail::LayoutMenuBars(w);
+        if (auto sized = detail::CurrentMenuHooks().sized) sized(w);
     }
     if (!IsWindowAlive(w)) return true;
     if (detail::IsShownChain(w)) {

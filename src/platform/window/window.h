@@ -1,4 +1,5 @@
-// Windows, messages, timers and the message loop of the handheld's window manager.
+// Windows, messages, timers, painting and the message loop of the handheld's window manager,
+// over the drawing of platform/gdi/gdi.h.
 // Every function here runs on the user-interface thread, except PostWindowMessage and
 // PostThreadQuit, which any thread may call.
 #pragma once
@@ -6,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/gdi/gdi.h"
 #include "platform/window/messages.h"
 
 namespace plat {
@@ -14,19 +16,8 @@ using WParam = uintptr_t;
 using LParam = intptr_t;
 using LResult = intptr_t;
 
-struct Rect {
-    int32_t left = 0, top = 0, right = 0, bottom = 0;
-    int32_t Width() const { return right - left; }
-    int32_t Height() const { return bottom - top; }
-    bool Empty() const { return right <= left || bottom <= top; }
-};
-struct Point {
-    int32_t x = 0, y = 0;
-};
-
 struct Window;
 using Hwnd = Window*;
-struct Brush;
 
 using WindowProc = LResult (*)(Hwnd, uint32_t message, WParam, LParam);
 
@@ -108,9 +99,23 @@ void RunModalLoop(const bool* done);
 bool SetWinTimer(Hwnd window, uintptr_t id, uint32_t periodMs);
 bool KillWinTimer(Hwnd window, uintptr_t id);
 
-// The handheld's screen (set once by the backend before any window exists).
-int32_t ScreenWidth();
-int32_t ScreenHeight();
+// Update region and painting.
+void InvalidateWinRect(Hwnd window, const Rect* rect, bool erase); // rect null: whole client area
+bool GetUpdateRect(Hwnd window, Rect& rect);
+struct PaintInfo {
+    Dc* dc = nullptr;
+    Rect paint; // the part to repaint, client coordinates
+    bool erase = false;
+};
+// Begins painting: sends WM_ERASEBKGND first when the region asked for erasing, clears the region.
+Dc* BeginPaint(Hwnd window, PaintInfo& info);
+void EndPaint(Hwnd window, const PaintInfo& info);
+Dc* GetWinDc(Hwnd window);
+void ReleaseWinDc(Hwnd window, Dc* dc);
+
+// True while no screen is shown: before a backend starts, after it stops, and with the
+// headless backend.
+bool IsHeadless();
 
 // The message-parameter helpers of the platform.
 inline int32_t LoWord(uintptr_t v) {

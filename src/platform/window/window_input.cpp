@@ -40,7 +40,8 @@ bool IsDouble(const detail::InputEvent& e, Window* target) {
 }
 
 bool RoutePress(const detail::InputEvent& e, Message& msg) {
-    if (detail::PopupMenuTakesPress(e.at)) {
+    const detail::MenuHooks& menus = detail::CurrentMenuHooks();
+    if (menus.takesPress && menus.takesPress(e.at)) {
         Last.valid = false;
         return false;
     }
@@ -89,11 +90,12 @@ bool Route(const detail::InputEvent& e, Message& msg) {
     case detail::InputKind::KeyUp:
     case detail::InputKind::Char: {
         // An open popup menu takes the keys, and the characters they make, for itself.
-        if (e.kind == detail::InputKind::Key && detail::PopupMenuTakesKey(e.code)) {
+        const detail::MenuHooks& menus = detail::CurrentMenuHooks();
+        if (e.kind == detail::InputKind::Key && menus.takesKey && menus.takesKey(e.code)) {
             LastKeyTarget = nullptr;
             return false;
         }
-        if (e.kind == detail::InputKind::Char && !e.followsKey && detail::PopupMenuOpen()) return false;
+        if (e.kind == detail::InputKind::Char && !e.followsKey && menus.open && menus.open()) return false;
         Hwnd focus = e.followsKey ? (IsWindowAlive(LastKeyTarget) ? LastKeyTarget : nullptr) : GetFocusWin();
         if (!focus) return false;
         if (e.kind == detail::InputKind::Key) LastKeyTarget = focus;

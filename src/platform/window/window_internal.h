@@ -1,12 +1,12 @@
-// The window tree, the composed screen, the input queue and the hooks between the message
-// loop, the backends, the shell and the scripted user. Platform-internal.
+// The window tree, the input queue, the message loop and the hooks through which the parts above
+// (the backends, the scripted user, the shell's menus) step into them. Platform-internal.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "platform/gdi/gdi.h"
+#include "platform/gdi/screen.h"
 #include "platform/window/window.h"
 
 namespace plat {
@@ -50,18 +50,6 @@ Window* WindowNeedingPaint();
 Window* TopLevelOf(Window* w);
 void SubtractRect(std::vector<Rect>& region, const Rect& cut);
 
-// ---- screen (screen.cpp)
-void InitScreen(int32_t width, int32_t height);
-void FreeScreen();
-Bitmap* ScreenBitmap();
-void MarkScreenDirty(const Rect& r);
-std::vector<Rect> TakeScreenDirty(); // merged, screen pixels
-bool ScreenDirty();
-// Copies a screen rectangle as top-down RGB bytes (pitch bytes a row), with the wait cursor
-// and other overlays drawn over it.
-void ComposeRgb(const Rect& r, uint8_t* out, int32_t pitch);
-constexpr uint32_t kDesktopColour = 0x00806040;
-
 // ---- input (window_input.cpp)
 enum class InputKind { Press, Release, Move, Key, KeyUp, Char, Wheel };
 struct InputEvent {
@@ -104,23 +92,30 @@ struct BackendHooks {
 void SetBackendHooks(const BackendHooks& hooks);
 const BackendHooks& CurrentBackendHooks();
 
-// ---- shell (shell_*.cpp)
-// A press while a popup menu is up: true when the menu took it (a tap outside closes it).
-bool PopupMenuTakesPress(Point screen);
-// While a popup menu is open it takes every key: Escape closes it, Up and Down move the
-// highlight, Return chooses the highlighted item. False when no menu is open.
-bool PopupMenuTakesKey(uint32_t virtualKey);
-bool PopupMenuOpen();
-void ClosePopupMenus();
-void LayoutMenuBars(Window* parent);                             // the owner changed size
-void DrawWaitCursor(const Rect& r, uint8_t* out, int32_t pitch); // cursor.cpp
-Rect WaitCursorRect();
+// Which backend runs (backend.cpp sets it as it starts and stops one).
+void SetHeadless(bool headless);
 
-// ---- scripted user (script_run.cpp)
-// Runs the script's next step when it is not waiting; true when it did something.
-bool ScriptStep();
-// When a waiting script wants to be woken (absolute NowMs), or -1.
-int64_t ScriptWakeTime();
+// ---- hooks of the parts above, set by them before they need them; unset, nothing happens.
+// The shell's popup menu and menu bars (window_input.cpp, window.cpp).
+struct MenuHooks {
+    // A press while a popup menu is up: true when the menu took it (a tap outside closes it).
+    bool (*takesPress)(Point screen) = nullptr;
+    // While a popup menu is open it takes every key: true when it took this one.
+    bool (*takesKey)(uint32_t virtualKey) = nullptr;
+    bool (*open)() = nullptr;
+    // After the window's WM_SIZE: its menu bars follow its new size.
+    void (*sized)(Window* w) = nullptr;
+};
+void SetMenuHooks(const MenuHooks& hooks);
+const MenuHooks& CurrentMenuHooks();
+// The scripted user (window_messages.cpp): the loop runs the script's next step whenever its
+// queue is empty (true when the step did something) and wakes for the script's deadline
+// (absolute NowMs, or -1).
+struct IdleHooks {
+    bool (*step)() = nullptr;
+    int64_t (*wakeTime)() = nullptr;
+};
+void SetIdleHooks(const IdleHooks& hooks);
 
 } // namespace detail
 } // namespace plat

@@ -7,7 +7,6 @@
 #include <deque>
 #include <mutex>
 
-#include "platform/gdi/gdi_internal.h"
 #include "platform/window/window_internal.h"
 
 namespace plat {
@@ -27,6 +26,7 @@ struct Timer {
 std::vector<Timer> Timers;
 
 detail::BackendHooks Hooks;
+detail::IdleHooks Idle;
 std::atomic<void (*)()> WakeHook{nullptr}; // read by posting threads
 int64_t LastPresent = 0;
 std::atomic<int64_t> Waits{0};         // times the loop went to sleep (tests: no polling)
@@ -72,7 +72,7 @@ bool TakeAny(Message& msg, bool allowScript) {
             if (detail::NowMs() - LastPresent >= kBusyPresentMs) Present();
             return true;
         }
-        if (!allowScript || !detail::ScriptStep()) return false;
+        if (!allowScript || !Idle.step || !Idle.step()) return false;
     }
 }
 
@@ -80,7 +80,7 @@ int64_t NextWakeTime() {
     int64_t next = -1;
     for (const Timer& t : Timers)
         if (next < 0 || t.due < next) next = t.due;
-    int64_t s = detail::ScriptWakeTime();
+    int64_t s = Idle.wakeTime ? Idle.wakeTime() : -1;
     if (s >= 0 && (next < 0 || s < next)) next = s;
     return next;
 }
@@ -147,6 +147,10 @@ void SetBackendHooks(const BackendHooks& hooks) {
 }
 const BackendHooks& CurrentBackendHooks() {
     return Hooks;
+}
+
+void SetIdleHooks(const IdleHooks& hooks) {
+    Idle = hooks;
 }
 
 void ResetMessageState() {

@@ -1,5 +1,7 @@
 // Update regions and painting: invalidation, WM_PAINT's begin/end pair and window contexts.
-#include "platform/gdi/gdi_internal.h"
+#include <utility>
+#include <vector>
+
 #include "platform/window/window_internal.h"
 
 namespace plat {
@@ -8,24 +10,18 @@ namespace {
 // A context drawing into the screen at the window's origin, clipped to its visible part and,
 // when given, to a client rectangle.
 Dc* NewWindowDc(Hwnd w, const Rect* clientClip) {
-    Dc* dc = new Dc;
-    dc->isWindowDc = true;
-    dc->window = w;
-    dc->target = detail::ScreenBitmap();
     Rect sr = detail::ScreenRectOf(w);
-    dc->origin = Point{sr.left, sr.top};
-    dc->clipToTarget = false;
-    dc->clip = detail::VisibleRegion(w);
+    std::vector<Rect> clip = detail::VisibleRegion(w);
     if (clientClip) {
         Rect limit = detail::OffsetRect(*clientClip, sr.left, sr.top);
         std::vector<Rect> clipped;
-        for (const Rect& r : dc->clip) {
+        for (const Rect& r : clip) {
             Rect i = detail::Intersect(r, limit);
             if (!i.Empty()) clipped.push_back(i);
         }
-        dc->clip.swap(clipped);
+        clip.swap(clipped);
     }
-    return dc;
+    return detail::NewScreenDc(Point{sr.left, sr.top}, std::move(clip));
 }
 
 } // namespace
@@ -58,7 +54,7 @@ Dc* BeginPaint(Hwnd w, PaintInfo& info) {
 }
 
 void EndPaint(Hwnd, const PaintInfo& info) {
-    delete info.dc;
+    DeleteDc(info.dc);
 }
 
 Dc* GetWinDc(Hwnd w) {
@@ -67,7 +63,7 @@ Dc* GetWinDc(Hwnd w) {
 }
 
 void ReleaseWinDc(Hwnd, Dc* dc) {
-    if (dc && dc->isWindowDc) delete dc;
+    if (detail::IsScreenDc(dc)) DeleteDc(dc);
 }
 
 } // namespace plat

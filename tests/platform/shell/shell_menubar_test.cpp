@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/shell/shell.h"
+#include "platform/shell/shell_internal.h"
 #include "platform/window/window.h"
 #include "platform/window/window_internal.h"
 
