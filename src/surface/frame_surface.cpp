@@ -7,7 +7,6 @@
 
 #include "config/config.h"
 #include "shell/hooks.h"
-#include "shell/shell_state.h"
 #include "surface/view_scroll.h"
 
 FrameSurface Surface;
@@ -210,12 +209,6 @@ void FillColour(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour) {
 void CreateSurface(plat::Dc* dc, int32_t width, int32_t height) {
     Surface.width = width;
     Surface.height = height;
-    plat::PaintInfo paint;
-    bool painting = false;
-    if (!dc && ClientWindow) {
-        dc = plat::BeginPaint(ClientWindow, paint);
-        painting = true;
-    }
     DeleteDcIf(Surface.mainDc);
     DeleteDcIf(Surface.rotatedDc);
     DeleteBitmapIf(Surface.mainBitmap);
@@ -229,7 +222,6 @@ void CreateSurface(plat::Dc* dc, int32_t width, int32_t height) {
     Surface.scratchDc = plat::CreateCompatibleDc(Surface.mainDc);
     Surface.whiteBrush = plat::GetStockBrush(plat::StockBrush::White);
     Surface.blackBrush = plat::GetStockBrush(plat::StockBrush::Black);
-    if (painting) plat::EndPaint(ClientWindow, paint);
 }
 
 void DestroySurface() {
