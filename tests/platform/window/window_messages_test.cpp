@@ -1,7 +1,10 @@
-// The message queue: posting order across threads, the modal loop, timers, quit.
+// The message queue: posting order across threads, the modal loop, timers, quit; the hooks the
+// parts above set (a popup menu's presses and keys, the menu bars' layout after a size change,
+// the scripted user's idle step), which unset leave the windows everything.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -16,8 +19,13 @@ std::vector<WParam> Seen;
 bool ModalDone = false;
 int ModalDepth = 0;
 std::vector<int> SeenDepth;
+std::vector<std::string> Input; // presses, keys, characters, sizes and the hooks' calls
 
 LResult RecordProc(Hwnd w, uint32_t m, WParam wp, LParam lp) {
+    if (m == WM_LBUTTONDOWN) Input.push_back("press");
+    if (m == WM_KEYDOWN) Input.push_back("key " + std::to_string(wp));
+    if (m == WM_CHAR) Input.push_back("char " + std::to_string(wp));
+    if (m == WM_SIZE) Input.push_back("size");
     if (m == WM_USER + 1) {
         Seen.push_back(wp);
         SeenDepth.push_back(ModalDepth);
@@ -47,6 +55,7 @@ struct MessageTest : ::testing::Test {
         detail::ResetMessageState();
         Seen.clear();
         SeenDepth.clear();
+        Input.clear();
         WindowClass c;
         c.name = u"RecordTest";
         c.proc = RecordProc;
@@ -55,6 +64,8 @@ struct MessageTest : ::testing::Test {
         ASSERT_NE(w, nullptr);
     }
     void TearDown() override {
+        detail::SetMenuHooks(detail::MenuHooks{});
+        detail::SetIdleHooks(detail::IdleHooks{});
         DestroyWin(w);
         UnregisterWindowClass(u"RecordTest");
         detail::ResetMessageState();
@@ -197,6 +208,96 @@ TEST_F(MessageTest, AnIdleLoopWithATimerSleepsUntilItIsDue) {
     EXPECT_EQ(m.message, WM_TIMER);
     EXPECT_LE(detail::WaitCount() - before, 2);
     KillWinTimer(w, 5);
+}
+
+// ---- the hooks of the parts above
+
+bool MenuUp = false;
+Hwnd IdleTarget = nullptr;
+int IdleSteps = 0;
+
+bool TakesPress(Point) {
+    Input.push_back("menu press");
+    return MenuUp;
+}
+bool TakesKey(uint32_t) {
+    return MenuUp;
+}
+bool MenuOpen() {
+    return MenuUp;
+}
+void Sized(Window*) {
+    Input.push_back("layout");
+}
+constexpr detail::MenuHooks kMenu{TakesPress, TakesKey, MenuOpen, Sized};
+
+// One step posts a message, as a script line would; then there is nothing left to do.
+bool Step() {
+    if (IdleSteps++ > 0) return false;
+    PostWinMessage(IdleTarget, WM_USER + 1, 9, 0);
+    return true;
+}
+int64_t NoWake() {
+    return -1;
+}
+
+void Push(detail::InputKind kind, uint32_t code = 0) {
+    detail::InputEvent e;
+    e.kind = kind;
+    e.at = Point{5, 5};
+    e.code = code;
+    detail::PushInput(e);
+}
+
+void Drain() {
+    Message m;
+    while (PeekMessage(m)) DispatchMessage(m);
+}
+
+TEST_F(MessageTest, WithoutMenuHooksTheWindowsGetEveryPressAndKey) {
+    Push(detail::InputKind::Press);
+    Push(detail::InputKind::Key, VK_DOWN);
+    Push(detail::InputKind::Char, 'a');
+    Drain();
+    EXPECT_EQ(Input, (std::vector<std::string>{"press", "key 40", "char 97"}));
+}
+
+TEST_F(MessageTest, AnOpenMenuTakesPressesKeysAndTheirCharacters) {
+    detail::SetMenuHooks(kMenu);
+    MenuUp = true;
+    Push(detail::InputKind::Press);
+    Push(detail::InputKind::Key, VK_DOWN);
+    Push(detail::InputKind::Char, 'a');
+    Drain();
+    EXPECT_EQ(Input, (std::vector<std::string>{"menu press"}));
+    MenuUp = false;
+    Push(detail::InputKind::Press);
+    Push(detail::InputKind::Key, VK_DOWN);
+    Drain();
+    EXPECT_EQ(Input, (std::vector<std::string>{"menu press", "menu press", "press", "key 40"}));
+}
+
+TEST_F(MessageTest, MenuBarsAreLaidOutAfterTheOwnersSizeMessage) {
+    detail::SetMenuHooks(kMenu);
+    MoveWin(w, 0, 0, 80, 60);
+    MoveWin(w, 5, 5, 80, 60); // moved, not resized: no layout
+    EXPECT_EQ(Input, (std::vector<std::string>{"size", "layout"}));
+}
+
+TEST_F(MessageTest, TheIdleStepRunsWhenTheQueueIsEmptyAndNotForPeeks) {
+    IdleTarget = w;
+    IdleSteps = 0;
+    detail::SetIdleHooks(detail::IdleHooks{Step, NoWake});
+    Drain();
+    EXPECT_EQ(IdleSteps, 0) << "PeekMessage runs no step";
+    PostWinMessage(w, WM_USER + 1, 1, 0);
+    Message m;
+    ASSERT_TRUE(GetMessage(m));
+    EXPECT_EQ(m.wParam, 1u) << "what is queued comes before the step";
+    EXPECT_EQ(IdleSteps, 0);
+    ASSERT_TRUE(GetMessage(m));
+    EXPECT_EQ(m.wParam, 9u);
+    EXPECT_EQ(IdleSteps, 1);
 }
 
 } // namespace
