@@ -1,7 +1,10 @@
 // Which encodings a session asks for: the command line's list as given, or the design's default;
-// in full colour Tight (with JPEG at the chosen quality) comes first.
+// in full colour Tight (with JPEG at the chosen quality) comes first; prompt updates add the
+// ContinuousUpdates and Fence pseudo-encodings.
 #include "config/config.h"
 #include "config/options.h"
+#include "rfb/continuous_updates.h"
+#include "rfb/fence.h"
 #include "rfb/handshake.h"
 #include "rfb/rfb_session.h"
 
@@ -40,5 +43,10 @@ int32_t ChooseEncodings(int32_t* list) {
     if (trueColour && Has(list, count, 7, 7) &&
         !Has(list, count, kEncodingQualityLevel0, kEncodingQualityLevel0 + 9))
         add(kEncodingQualityLevel0 + SessionJpegQuality());
+    // Prompt updates take the server's continuous updates where it offers them, paced by fences.
+    if (RfbSession.PromptUpdates) {
+        for (int32_t e : {kEncodingContinuousUpdates, kEncodingFence})
+            if (!Has(list, count, e, e)) add(e);
+    }
     return count;
 }

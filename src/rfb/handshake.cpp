@@ -192,6 +192,16 @@ void EndSessionOverLimit() {
     GuardedMessageBoxOn(ClientWindow, kOverLimitText, u"Warning", plat::MB_OK | plat::MB_ICONWARNING);
 }
 
+void EndSessionOnProtocolError(const char16_t* text) {
+    RfbSession.FillCount = 0;
+    RfbSession.State = RfbState::Idle;
+    RfbSession.Generation++;
+    Hooks.endOverrunSession();
+    SessionEstablished = 0;
+    StatusLineNumber = 1;
+    ShowStatus(text);
+}
+
 void RfbReceive(const uint8_t* bytes, int32_t count, std::atomic<int32_t>& handoff) {
     RecordChunk(bytes, count);
     if (WaitCursorShown) WaitCursorTicks = 2;

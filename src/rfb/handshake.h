@@ -59,3 +59,6 @@ void SendSetEncodings();
 // box (kOverLimitText).
 void EndSessionOverLimit();
 inline constexpr const char16_t* kOverLimitText = u"Server data exceeds the receive buffer";
+// Ends the session on a server message that breaks the protocol: the connection is closed,
+// the buffered bytes are dropped and text is shown as a status line.
+void EndSessionOnProtocolError(const char16_t* text);

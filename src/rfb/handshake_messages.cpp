@@ -2,6 +2,7 @@
 #include "config/config.h"
 #include "config/options.h"
 #include "net/send.h"
+#include "rfb/continuous_updates.h"
 #include "rfb/extended_clipboard.h"
 #include "rfb/handshake.h"
 #include "rfb/rfb_bytes.h"
@@ -52,6 +53,7 @@ void SendSetPixelFormat() {
 void SendSetEncodings() {
     int32_t list[kMaxEncodings];
     const int32_t count = ChooseEncodings(list);
+    NoteOfferedExtensions(list, count);
     constexpr int32_t kPseudoCount = int32_t(sizeof kPseudoEncodings / sizeof kPseudoEncodings[0]);
     // The extended clipboard comes last, only while clipboard sharing is on.
     ExtendedClipboard.offered = Config.ShareClipboard != 0;

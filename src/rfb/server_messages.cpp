@@ -9,9 +9,11 @@
 #include "platform/script/script.h"
 #include "platform/system/system.h"
 #include "rfb/clipboard_share.h"
+#include "rfb/continuous_updates.h"
 #include "rfb/cut_text.h"
 #include "rfb/desktop_size.h"
 #include "rfb/extended_clipboard.h"
+#include "rfb/fence.h"
 #include "rfb/handshake.h"
 #include "rfb/rfb_bytes.h"
 #include "rfb/rfb_session.h"
@@ -28,9 +30,11 @@ constexpr uint32_t kBeepExclamation = 0x30;
 
 // An update is complete. Paced: the next request goes out at the next tick. Prompt: at once,
 // so one request is outstanding at a time; after an empty update (a server that answers at
-// once when nothing changed) the tick paces it, so the two sides never spin.
+// once when nothing changed) the tick paces it, so the two sides never spin. Continuous
+// updates: none, the server sends the next unasked.
 void UpdateComplete(bool drewRectangles, bool countsForScript = true) {
     if (countsForScript) plat::ScriptNotifyUpdateComplete();
+    if (ContinuousUpdatesOn()) return;
     if (RfbSession.PromptUpdates && drewRectangles && RfbSession.State == RfbState::Running)
         SendPendingUpdateRequest();
     else
@@ -143,6 +147,7 @@ int32_t ParseResize(const uint8_t* p, int32_t n) {
     RfbSession.FramebufferWidth = width;
     RfbSession.FramebufferHeight = height;
     CreateSurfaceForServer(width, height);
+    ContinuousUpdatesFramebufferChanged();
     return 12;
 }
 
@@ -160,6 +165,11 @@ int32_t ParseMessage(const uint8_t* p, int32_t n) {
         return ParseServerCutText(p, n);
     case 15:
         return ParseResize(p, n);
+    // Only where this session offered the extension; otherwise an unknown type as before.
+    case kMessageContinuousUpdates:
+        return ContinuousUpdates.offered ? ParseEndOfContinuousUpdates(p, n) : 1;
+    case kMessageFence:
+        return Fence.offered ? ParseServerFence(p, n) : 1;
     default:
         return 1; // unknown type: only its byte is consumed
     }
@@ -315,6 +325,7 @@ void ResetUpdateParser() {
     std::string().swap(CutTextCollected);
     ResetDesktopSize();
     ResetClipboardShare();
+    ResetContinuousUpdates();
     std::memset(ColourMapTable, 0, sizeof ColourMapTable);
     std::memset(EncodingCounters, 0, sizeof EncodingCounters);
     RepaintDeferred = false;

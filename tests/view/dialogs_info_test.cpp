@@ -2,6 +2,7 @@
 #include "dialogs_test_support.h"
 
 #include "net/session_state.h"
+#include "rfb/continuous_updates.h"
 #include "rfb/rfb_session.h"
 #include "rfb/server_messages.h"
 #include "surface/frame_surface.h"
@@ -89,6 +90,28 @@ TEST_F(DialogsFixture, EncodingLogCountersInOrderAndVersion33) {
     RfbSession.UseRfb33 = 0;
     for (int32_t& c : EncodingCounters) c = 0;
     Surface = saved;
+}
+
+// How updates come: paced by the timer, prompt, or continuous from the server.
+TEST_F(DialogsFixture, EncodingLogShowsHowUpdatesCome) {
+    struct Case {
+        int32_t prompt;
+        bool continuous;
+        std::u16string text;
+    };
+    const Case cases[] = {{0, false, u"paced"}, {1, false, u"prompt"}, {1, true, u"continuous"}};
+    for (const Case& c : cases) {
+        RfbSession.PromptUpdates = c.prompt;
+        ContinuousUpdates.enabled = c.continuous;
+        Answers[u"Server Encoding"] = [](Hwnd d) {
+            Shown = Read(d, {1264});
+            return Press(d, plat::IDOK);
+        };
+        EncodingLogDialog(MainWindow);
+        EXPECT_EQ(Shown, (std::vector<std::u16string>{c.text}));
+    }
+    RfbSession.PromptUpdates = 0;
+    ContinuousUpdates = ContinuousUpdatesRecord{};
 }
 
 TEST_F(DialogsFixture, EncodingLogShowsTrueColourBits) {
