@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/cursor.h"
+#include "platform/gdi/cursor.h"
 #include "rfb/decoder.h"
 #include "rfb/server_messages.h"
 #include "shell/hooks.h"

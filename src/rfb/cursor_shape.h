@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "rfb/decoder.h"
 #include "surface/frame_surface.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/script.h"
+#include "platform/script/script.h"
 #include "platform/system/system.h"
 #include "rfb/auto_quality.h"
 #include "rfb/clipboard_share.h"

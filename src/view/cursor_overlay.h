@@ -3,7 +3,7 @@
 // window after the framebuffer, never into the framebuffer. User-interface thread only.
 #pragma once
 
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 
 // Draws the part of the overlay inside paint (view coordinates) on the client window's dc.
 void PaintCursorOverlay(plat::Dc* dc, const plat::Rect& paint);

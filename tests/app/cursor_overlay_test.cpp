@@ -9,7 +9,7 @@
 #include "app_test_support.h"
 #include "config/config.h"
 #include "net/send.h"
-#include "platform/messages.h"
+#include "platform/window/messages.h"
 #include "rfb/cursor_shape.h"
 #include "rfb/rfb_session.h"
 #include "rfb/server_messages.h"
