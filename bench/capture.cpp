@@ -223,6 +223,20 @@ bool ScanMessages(Capture& cap, size_t at, size_t* complete, std::vector<std::pa
                 const uint8_t* h = &s[r.at];
                 const uint16_t x = U16(h), y = U16(h + 2), w = U16(h + 4), hh = U16(h + 6);
                 const int32_t enc = int32_t(U32(h + 8));
+                if (enc == -223 || enc == -308) {
+                    // The desktop size pseudo-rectangles (the extended one with its screens): no
+                    // pixels; a size the server gives (status 0) is the framebuffer's from then on.
+                    r.at += 12;
+                    if (enc == -308) {
+                        if (!r.Has(4) || !r.Has(4 + size_t(16) * s[r.at])) {
+                            whole = false;
+                            break;
+                        }
+                        r.at += 4 + size_t(16) * s[r.at];
+                    }
+                    if (enc == -223 || y == 0) cap.width = w, cap.height = hh;
+                    continue;
+                }
                 const int32_t index = EncodingIndex(enc);
                 if (index < 0) return error = "encoding " + std::to_string(enc) + " in the stream", false;
                 if (uint32_t(x) + w > cap.width || uint32_t(y) + hh > cap.height)
@@ -256,8 +270,12 @@ bool ScanMessages(Capture& cap, size_t at, size_t* complete, std::vector<std::pa
         } else if (type == 2) {
             c.at += 1;
         } else if (type == 3) {
-            if (!c.Has(8) || !c.Has(8 + size_t(U32(&s[c.at + 4])))) break;
-            c.at += 8 + size_t(U32(&s[c.at + 4]));
+            // ServerCutText; a negative length is the extended clipboard's, its size the magnitude.
+            if (!c.Has(8)) break;
+            const int64_t length = int32_t(U32(&s[c.at + 4]));
+            const size_t size = size_t(length < 0 ? -length : length);
+            if (!c.Has(8 + size)) break;
+            c.at += 8 + size;
         } else {
             return error = "server message type " + std::to_string(type), false;
         }
