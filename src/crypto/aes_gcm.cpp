@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "crypto/sodium_init.h"
+#include "crypto/wipe.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ bool AesGcmSetKey(AesGcmState& state, const uint8_t key[AesGcmKeyLength], const 
 }
 
 void AesGcmWipe(AesGcmState& state) {
-    sodium_memzero(&state, sizeof state);
+    WipeCryptoSecret(&state, sizeof state);
 }
 
 void AesGcmSeal(AesGcmState& state, uint8_t* packet, uint32_t total) {

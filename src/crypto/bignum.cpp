@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "crypto/wipe.h"
+
 const uint16_t BigNumZero[1] = {0};
 const uint16_t BigNumOne[2] = {1, 1};
 
@@ -35,7 +37,7 @@ uint16_t* AllocateWords(uint32_t count) {
 }
 
 void WipeWords(uint16_t* words, uint32_t count) {
-    explicit_bzero(words, size_t(count) * 2);
+    WipeCryptoSecret(words, size_t(count) * 2);
 }
 
 // A work block: `wide` 32-bit column sums first, then `narrow` 16-bit digits. Wiped when released.
@@ -54,7 +56,7 @@ bool AllocateWork(Work& work, uint32_t wide, uint32_t narrow) {
 
 void ReleaseWork(Work& work) {
     if (work.sums == nullptr) return;
-    explicit_bzero(work.sums, work.bytes);
+    WipeCryptoSecret(work.sums, work.bytes);
     std::free(work.sums);
     work.sums = nullptr;
 }
@@ -384,7 +386,7 @@ uint8_t* BigNumToMpint(ConstBigNum a, uint32_t* length) {
 
 void BigNumFreeBytes(uint8_t* bytes, uint32_t length) {
     if (bytes == nullptr) return;
-    explicit_bzero(bytes, length);
+    WipeCryptoSecret(bytes, length);
     std::free(bytes);
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "crypto/sodium_init.h"
+#include "crypto/wipe.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ void ChaChaPolySetKey(ChaChaPolyKeys& keys, const uint8_t key[ChaChaPolyKeyLengt
 }
 
 void ChaChaPolyWipe(ChaChaPolyKeys& keys) {
-    sodium_memzero(&keys, sizeof keys);
+    WipeCryptoSecret(&keys, sizeof keys);
 }
 
 uint32_t ChaChaPolyPacketLength(const ChaChaPolyKeys& keys, uint32_t sequenceNumber,
@@ -49,7 +50,7 @@ void ChaChaPolySeal(const ChaChaPolyKeys& keys, uint32_t sequenceNumber, uint8_t
     if (total > 4) crypto_stream_chacha20_xor_ic(packet + 4, packet + 4, total - 4, nonce, 1, keys.Main);
     PolyKey(keys, nonce, polyKey);
     crypto_onetimeauth_poly1305(packet + total, packet, total, polyKey);
-    sodium_memzero(polyKey, sizeof polyKey);
+    WipeCryptoSecret(polyKey, sizeof polyKey);
 }
 
 bool ChaChaPolyOpen(const ChaChaPolyKeys& keys, uint32_t sequenceNumber, uint8_t* packet, uint32_t total) {
@@ -57,7 +58,7 @@ bool ChaChaPolyOpen(const ChaChaPolyKeys& keys, uint32_t sequenceNumber, uint8_t
     Nonce(sequenceNumber, nonce);
     PolyKey(keys, nonce, polyKey);
     bool authentic = crypto_onetimeauth_poly1305_verify(packet + total, packet, total, polyKey) == 0;
-    sodium_memzero(polyKey, sizeof polyKey);
+    WipeCryptoSecret(polyKey, sizeof polyKey);
     if (!authentic) return false;
     crypto_stream_chacha20_xor_ic(packet, packet, 4, nonce, 0, keys.Header);
     if (total > 4) crypto_stream_chacha20_xor_ic(packet + 4, packet + 4, total - 4, nonce, 1, keys.Main);

@@ -1,7 +1,7 @@
 // DES (FIPS 46-3): key schedule, table-driven block function, and the VNC key order.
 #include "crypto/des.h"
 
-#include <string.h>
+#include "crypto/wipe.h"
 
 DesKeySchedule VncKeySchedule;
 
@@ -141,16 +141,16 @@ void DesSetKey(DesKeySchedule& schedule, const uint8_t key[8], DesDirection dire
         int slot = direction == DesEncrypt ? round : 15 - round;
         schedule.Subkeys[2 * slot] = words[0];
         schedule.Subkeys[2 * slot + 1] = words[1];
-        explicit_bzero(words, sizeof words);
+        WipeCryptoSecret(words, sizeof words);
     }
-    explicit_bzero(&keyBits, sizeof keyBits);
-    explicit_bzero(&cd, sizeof cd);
-    explicit_bzero(&c, sizeof c);
-    explicit_bzero(&d, sizeof d);
+    WipeCryptoSecret(&keyBits, sizeof keyBits);
+    WipeCryptoSecret(&cd, sizeof cd);
+    WipeCryptoSecret(&c, sizeof c);
+    WipeCryptoSecret(&d, sizeof d);
 }
 
 void DesWipeKeySchedule(DesKeySchedule& schedule) {
-    explicit_bzero(&schedule, sizeof schedule);
+    WipeCryptoSecret(&schedule, sizeof schedule);
 }
 
 void DesInitialPermutation(uint32_t& left, uint32_t& right) {
@@ -217,7 +217,7 @@ void SetVncKey(const uint8_t key[8]) {
     uint8_t reversed[8];
     for (int i = 0; i < 8; i++) reversed[i] = ReverseBits(key[i]);
     DesSetKey(VncKeySchedule, reversed, DesEncrypt);
-    explicit_bzero(reversed, sizeof reversed);
+    WipeCryptoSecret(reversed, sizeof reversed);
 }
 
 void EncryptVncBlock(const uint8_t in[8], uint8_t out[8]) {

@@ -2,7 +2,8 @@
 #include "crypto/hmac_sha1.h"
 
 #include <cstring>
-#include <string.h>
+
+#include "crypto/wipe.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ void AbsorbPaddedKey(Sha1Context& context, const uint8_t* keyBytes, size_t keyLe
     for (size_t i = 0; i < keyLength; i++) block[i] ^= keyBytes[i];
     Sha1Init(context);
     Sha1Update(context, block, sizeof block);
-    explicit_bzero(block, sizeof block);
+    WipeCryptoSecret(block, sizeof block);
 }
 
 } // namespace
@@ -28,7 +29,7 @@ void HmacSha1SetKey(HmacSha1Key& key, const uint8_t* keyBytes, size_t keyLength)
     }
     AbsorbPaddedKey(key.Inner, keyBytes, keyLength, 0x36);
     AbsorbPaddedKey(key.Outer, keyBytes, keyLength, 0x5c);
-    explicit_bzero(hashedKey, sizeof hashedKey);
+    WipeCryptoSecret(hashedKey, sizeof hashedKey);
 }
 
 void HmacSha1Compute(const HmacSha1Key& key, uint32_t sequenceNumber, const uint8_t* data, size_t length,
@@ -44,7 +45,7 @@ void HmacSha1Compute(const HmacSha1Key& key, uint32_t sequenceNumber, const uint
     context = key.Outer;
     Sha1Update(context, innerDigest, sizeof innerDigest);
     Sha1Final(context, out);
-    explicit_bzero(innerDigest, sizeof innerDigest);
+    WipeCryptoSecret(innerDigest, sizeof innerDigest);
 }
 
 void HmacSha1Plain(const uint8_t* keyBytes, size_t keyLength, const uint8_t* data, size_t length,
@@ -58,7 +59,7 @@ void HmacSha1Plain(const uint8_t* keyBytes, size_t keyLength, const uint8_t* dat
     context = key.Outer;
     Sha1Update(context, innerDigest, sizeof innerDigest);
     Sha1Final(context, out);
-    explicit_bzero(innerDigest, sizeof innerDigest);
+    WipeCryptoSecret(innerDigest, sizeof innerDigest);
     HmacSha1WipeKey(key);
 }
 
@@ -67,7 +68,7 @@ bool HmacSha1Verify(const HmacSha1Key& key, uint32_t sequenceNumber, const uint8
     uint8_t expected[HmacSha1Length];
     HmacSha1Compute(key, sequenceNumber, data, length, expected);
     bool equal = ConstantTimeEqual(expected, mac, sizeof expected);
-    explicit_bzero(expected, sizeof expected);
+    WipeCryptoSecret(expected, sizeof expected);
     return equal;
 }
 
@@ -79,5 +80,5 @@ bool ConstantTimeEqual(const uint8_t* a, const uint8_t* b, size_t count) {
 }
 
 void HmacSha1WipeKey(HmacSha1Key& key) {
-    explicit_bzero(&key, sizeof key);
+    WipeCryptoSecret(&key, sizeof key);
 }

@@ -1,6 +1,7 @@
 #include "crypto/hmac_sha256.h"
 
 #include "crypto/sodium_init.h"
+#include "crypto/wipe.h"
 
 void HmacSha256SetKey(HmacSha256Key& key, const uint8_t* keyBytes, size_t keyLength) {
     SodiumReady();
@@ -15,7 +16,7 @@ void HmacSha256Compute(const HmacSha256Key& key, uint32_t sequenceNumber, const 
     crypto_auth_hmacsha256_update(&state, sequence, 4);
     if (length) crypto_auth_hmacsha256_update(&state, data, length);
     crypto_auth_hmacsha256_final(&state, out);
-    sodium_memzero(&state, sizeof state);
+    WipeCryptoSecret(&state, sizeof state);
 }
 
 bool HmacSha256Verify(const HmacSha256Key& key, uint32_t sequenceNumber, const uint8_t* data, size_t length,
@@ -23,10 +24,10 @@ bool HmacSha256Verify(const HmacSha256Key& key, uint32_t sequenceNumber, const u
     uint8_t expected[HmacSha256Length];
     HmacSha256Compute(key, sequenceNumber, data, length, expected);
     bool equal = sodium_memcmp(expected, mac, HmacSha256Length) == 0;
-    sodium_memzero(expected, sizeof expected);
+    WipeCryptoSecret(expected, sizeof expected);
     return equal;
 }
 
 void HmacSha256WipeKey(HmacSha256Key& key) {
-    sodium_memzero(&key, sizeof key);
+    WipeCryptoSecret(&key, sizeof key);
 }

@@ -2,7 +2,8 @@
 #include "crypto/sha1.h"
 
 #include <cstring>
-#include <string.h>
+
+#include "crypto/wipe.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ void Sha1Final(Sha1Context& context, uint8_t digest[Sha1DigestLength]) {
     Sha1Update(context, pad, size_t(fill < 56 ? 56 - fill : 120 - fill));
     Sha1Update(context, bitCount, sizeof bitCount);
     for (int i = 0; i < 5; i++) WriteBigEndian32(digest + 4 * i, context.ChainingValue[i]);
-    explicit_bzero(&context, sizeof context);
+    WipeCryptoSecret(&context, sizeof context);
 }
 
 void Sha1Digest(const uint8_t* bytes, size_t count, uint8_t digest[Sha1DigestLength]) {

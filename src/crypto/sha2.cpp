@@ -2,6 +2,7 @@
 #include "crypto/sha2.h"
 
 #include "crypto/sodium_init.h"
+#include "crypto/wipe.h"
 
 void Sha256Init(Sha256Context& context) {
     SodiumReady();
@@ -14,7 +15,7 @@ void Sha256Update(Sha256Context& context, const uint8_t* bytes, size_t count) {
 
 void Sha256Final(Sha256Context& context, uint8_t digest[Sha256DigestLength]) {
     crypto_hash_sha256_final(&context.State, digest);
-    sodium_memzero(&context, sizeof context);
+    WipeCryptoSecret(&context, sizeof context);
 }
 
 void Sha256Digest(const uint8_t* bytes, size_t count, uint8_t digest[Sha256DigestLength]) {
@@ -56,7 +57,7 @@ void Sha512Update(Sha512Context& context, const uint8_t* bytes, size_t count) {
 
 void Sha512Final(Sha512Context& context, uint8_t digest[Sha512DigestLength]) {
     crypto_hash_sha512_final(&context.State, digest);
-    sodium_memzero(&context, sizeof context);
+    WipeCryptoSecret(&context, sizeof context);
 }
 
 void Sha512Digest(const uint8_t* bytes, size_t count, uint8_t digest[Sha512DigestLength]) {

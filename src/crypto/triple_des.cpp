@@ -1,7 +1,7 @@
 // "3des-cbc": E_K3(D_K2(E_K1(P ^ V))) per block with outer CBC chaining, one state per direction.
 #include "crypto/triple_des.h"
 
-#include <string.h>
+#include "crypto/wipe.h"
 
 TripleDesState TripleDesClientToServer;
 TripleDesState TripleDesServerToClient;
@@ -130,6 +130,6 @@ const SshCipher TripleDesCbc = {
 };
 
 void TripleDesWipeStates() {
-    explicit_bzero(&TripleDesClientToServer, sizeof TripleDesClientToServer);
-    explicit_bzero(&TripleDesServerToClient, sizeof TripleDesServerToClient);
+    WipeCryptoSecret(&TripleDesClientToServer, sizeof TripleDesClientToServer);
+    WipeCryptoSecret(&TripleDesServerToClient, sizeof TripleDesServerToClient);
 }

@@ -7,6 +7,7 @@
 #include "rfb/rfb_bytes.h"
 #include "rfb/rfb_session.h"
 #include "rfb/server_messages.h"
+#include "rfb/surface_size.h"
 #include "surface/frame_surface.h"
 #include "surface/status_lines.h"
 #include "surface/view_scroll.h"
@@ -78,7 +79,7 @@ int32_t DesktopSizeRect(const uint8_t* p, int32_t n) {
 void ResizeFramebuffer(uint16_t width, uint16_t height) {
     RfbSession.FramebufferWidth = width;
     RfbSession.FramebufferHeight = height;
-    CreateSurface(nullptr, width, height);
+    CreateSurfaceForServer(width, height);
     LimitScroll();
     InvalidateView();
     SendUpdateRequest(0, 0, 0, width, height);

@@ -7,6 +7,7 @@
 #include "rfb/handshake.h"
 #include "rfb/rfb_bytes.h"
 #include "rfb/rfb_session.h"
+#include "rfb/surface_size.h"
 #include "rfb/vnc_auth.h"
 #include "surface/frame_surface.h"
 #include "surface/status_lines.h"
@@ -126,7 +127,7 @@ int32_t ParseServerInit(const uint8_t* buffer, int32_t count) {
     RfbSession.Colours = SessionColours(Config.Colours);
     RfbSession.PromptUpdates = Config.Updates == 1 ? 1 : 0;
     SurfaceLayout = ColoursLayout(RfbSession.Colours);
-    CreateSurface(nullptr, width, height);
+    CreateSurfaceForServer(width, height);
     SendSetPixelFormat();
     SendSetEncodings();
     return kServerInitLength + int32_t(nameLength);

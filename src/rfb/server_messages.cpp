@@ -15,6 +15,7 @@
 #include "rfb/handshake.h"
 #include "rfb/rfb_bytes.h"
 #include "rfb/rfb_session.h"
+#include "rfb/surface_size.h"
 #include "surface/frame_surface.h"
 
 UpdateParserRecord UpdateParser;
@@ -141,7 +142,7 @@ int32_t ParseResize(const uint8_t* p, int32_t n) {
     in.Skip(6), in.U16(width), in.U16(height);
     RfbSession.FramebufferWidth = width;
     RfbSession.FramebufferHeight = height;
-    CreateSurface(nullptr, width, height);
+    CreateSurfaceForServer(width, height);
     return 12;
 }
 

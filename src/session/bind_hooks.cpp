@@ -6,6 +6,7 @@
 #include "session/route.h"
 #include "session/session_control.h"
 #include "shell/hooks.h"
+#include "shell/shell_state.h"
 #include "view/dialogs.h"
 #include "view/view_render.h"
 
@@ -15,6 +16,7 @@ void BindSessionHooks() {
     Hooks.tunnelDataHeld = RfbHeldCount;
     Hooks.askVncPassword = AskVncPassword;
     Hooks.askSshSignOn = AskSshSignOn;
+    Hooks.askHostKey = GuardedMessageBox;
     Hooks.endOverrunSession = Disconnect;
     Hooks.endRefusedSession = Disconnect;
     Hooks.runDeferredNetEvents = RunDeferredNetEvents;

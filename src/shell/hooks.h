@@ -20,6 +20,9 @@ struct ServiceHookTable {
     void (*askVncPassword)(char16_t* buffer) = nullptr;
     // The SSH sign-on dialog: 1 accepted, 0 cancelled.
     int32_t (*askSshSignOn)() = nullptr;
+    // A question or warning about the SSH server's host key (text, caption, box style): the
+    // button chosen (IDOK, IDCANCEL).
+    int32_t (*askHostKey)(const char16_t* text, const char16_t* caption, uint32_t style) = nullptr;
     // Ends the session whose server overran the input buffer (Disconnect).
     int32_t (*endOverrunSession)() = nullptr;
     // Ends the session whose password prompt the user cancelled (Disconnect).

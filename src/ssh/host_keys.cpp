@@ -11,19 +11,18 @@
 #include "platform/base/text.h"
 #include "platform/messages.h"
 #include "platform/registry/registry.h"
-#include "shell/shell_state.h"
+#include "shell/hooks.h"
 #include "ssh/known_hosts.h"
-
-HostKeyMessageBox HostKeyMessageBoxForTest = nullptr;
 
 namespace {
 
 constexpr const char16_t* kValuePrefix = u"hostkey:";
 constexpr uint32_t kLargestRememberedKey = 16384;
 
+// The question and the warning go to the user through the hook table (a guarded box owned by
+// the main window).
 int32_t ShowBox(const std::u16string& text, const char16_t* caption, uint32_t style) {
-    if (HostKeyMessageBoxForTest) return HostKeyMessageBoxForTest(text.c_str(), caption, style);
-    return GuardedMessageBox(text.c_str(), caption, style);
+    return Hooks.askHostKey(text.c_str(), caption, style);
 }
 
 std::u16string ServerText() {

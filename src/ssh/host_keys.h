@@ -24,8 +24,3 @@ std::u16string HostKeyValueName(const char* host, int32_t port);
 
 inline constexpr const char16_t* kHostKeyCaption = u"SSH host key";
 inline constexpr const char16_t* kHostKeyChangedCaption = u"Warning";
-
-// Tests: when set, shows the message boxes of this file instead of the shell (text, caption,
-// style) and returns the button chosen.
-using HostKeyMessageBox = int32_t (*)(const char16_t* text, const char16_t* caption, uint32_t style);
-extern HostKeyMessageBox HostKeyMessageBoxForTest;

@@ -7,7 +7,6 @@
 
 #include "config/config.h"
 #include "shell/hooks.h"
-#include "shell/shell_state.h"
 #include "surface/view_scroll.h"
 
 FrameSurface Surface;
@@ -217,12 +216,6 @@ int64_t Reach(int64_t to, int64_t from) {
 void CreateSurface(plat::Dc* dc, int32_t width, int32_t height) {
     Surface.width = width;
     Surface.height = height;
-    plat::PaintInfo paint;
-    bool painting = false;
-    if (!dc && ClientWindow) {
-        dc = plat::BeginPaint(ClientWindow, paint);
-        painting = true;
-    }
     DeleteDcIf(Surface.mainDc);
     DeleteDcIf(Surface.rotatedDc);
     DeleteBitmapIf(Surface.mainBitmap);
@@ -236,7 +229,6 @@ void CreateSurface(plat::Dc* dc, int32_t width, int32_t height) {
     Surface.scratchDc = plat::CreateCompatibleDc(Surface.mainDc);
     Surface.whiteBrush = plat::GetStockBrush(plat::StockBrush::White);
     Surface.blackBrush = plat::GetStockBrush(plat::StockBrush::Black);
-    if (painting) plat::EndPaint(ClientWindow, paint);
 }
 
 void DestroySurface() {

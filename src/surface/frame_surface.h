@@ -1,7 +1,7 @@
 // The framebuffer surface: the local copy of the remote screen as a 24-bit bottom-up bitmap,
-// its drawing primitives (each asks the client window to repaint what it changed), the
+// its drawing primitives (each reports the view area it changed through the damage hook), the
 // rotated copy shown when the view is turned, and the view settings that map framebuffer
-// coordinates to the client window. User-interface thread only.
+// coordinates to the client window's view. User-interface thread only.
 //
 // When the platform cannot make a bitmap (a very large or empty framebuffer), the surface
 // has no pixel memory: every primitive then draws nothing and the session goes on.
@@ -52,8 +52,8 @@ constexpr int32_t ClampZoom(int32_t zoom) {
     return zoom < kLowestZoom ? kLowestZoom : zoom > kHighestZoom ? kHighestZoom : zoom;
 }
 
-// Builds the surface anew at width x height (dc null: one is taken from the client window by
-// a paint cycle). Previous contents are discarded; the new bitmaps are black.
+// Builds the surface anew at width x height, its contexts compatible with dc (may be null: the
+// screen's). Previous contents are discarded; the new bitmaps are black.
 void CreateSurface(plat::Dc* dc, int32_t width, int32_t height);
 void DestroySurface();
 // How the pixels handed to the surface are laid out. Index8 is the colour map's one-byte

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "session/session_control.h"
+#include "net/address.h"
 
 namespace {
 

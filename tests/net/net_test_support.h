@@ -1,10 +1,13 @@
-// Helpers of the session tests: a headless screen with a stand-in main window that routes the
-// worker's messages to their handlers, captured status lines, and loopback peers.
+// Helpers of the network tests and of the tests of the folders above: a headless screen with a
+// stand-in main window, captured sends and status lines, and loopback peers. The stand-in window
+// hands the worker's messages to NetMessageRoute when a higher folder's fixture sets one (the
+// session tests route them to the session's handlers); otherwise they are dropped.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,21 +19,18 @@
 #include "platform/backend.h"
 #include "platform/base/text.h"
 #include "platform/window.h"
-#include "rfb/handshake.h"
-#include "rfb/rfb_session.h"
-#include "session/net_events.h"
-#include "session/session_control.h"
 #include "shell/session_flags.h"
 #include "shell/shell_state.h"
-#include "surface/frame_surface.h"
-#include "surface/status_lines.h"
 
 namespace nettest {
 
+// Where the stand-in window sends WM_NET_EVENT and WM_NET_CONNECTED (null: nowhere).
+inline plat::LResult (*NetMessageRoute)(plat::Hwnd, uint32_t, plat::WParam, plat::LParam) = nullptr;
+
 inline plat::LResult StandInProc(plat::Hwnd window, uint32_t message, plat::WParam wParam,
                                  plat::LParam lParam) {
-    if (message == WM_NET_EVENT) return NetEventHandler(window, message, wParam, lParam);
-    if (message == WM_NET_CONNECTED) return NetConnectedHandler(window, message, wParam, lParam);
+    if ((message == WM_NET_EVENT || message == WM_NET_CONNECTED) && NetMessageRoute)
+        return NetMessageRoute(window, message, wParam, lParam);
     return plat::DefaultWindowProc(window, message, wParam, lParam);
 }
 
@@ -48,7 +48,6 @@ inline void EnsureStage() {
     plat::RegisterWindowClass(cls);
     MainWindow = plat::CreateWin(u"SessionTestWnd", u"", plat::WS_VISIBLE, 0, 0, 480, 640, nullptr, 0);
     ClientWindow = MainWindow;
-    CreateSurface(nullptr, 800, 600);
 }
 
 // Every posted message that is waiting, dispatched.
@@ -101,18 +100,38 @@ inline std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-// Session-wide state back to program start.
-inline void ResetSessionWorld() {
+// The network's state back to program start: no socket, the session record, the flags and the
+// settings cleared, nothing posted.
+inline void ResetNetWorld() {
     EnsureStage();
     if (SessionState.Socket.load() != plat::INVALID_SOCKET) plat::CloseSocket(SessionState.Socket.load());
     ClearSessionState();
     DrainMessages();
     ResetSessionFlagsForTest();
     ApplyConfigDefaults();
-    RfbResetSession();
-    RfbSession.UpdateRequestDue = 0;
-    StatusLineNumber = 1;
     ModalActive = 0;
+}
+
+// A connect request as session control hands it to the worker: the record cleared, the next
+// session id, host and port, the request, and Active last.
+inline void RequestForWorker(const char* host, int32_t port) {
+    ClearSessionState();
+    SessionState.SessionId.store(SessionCounter);
+    if (++SessionCounter > 255) SessionCounter = 0;
+    std::snprintf(SessionState.Host, sizeof SessionState.Host, "%s", host);
+    SessionState.Port = port;
+    SessionState.Request.store(kConnectRequest);
+    SessionState.Active.store(1, std::memory_order_release);
+}
+
+// The session's connection ended from this side as session control ends it: -1 without a socket.
+inline int32_t CloseForWorker() {
+    plat::Socket s = SessionState.Socket.load();
+    if (s == plat::INVALID_SOCKET) return -1;
+    CloseSocketOnce(s);
+    SessionState.Socket.store(plat::INVALID_SOCKET);
+    SessionState.Active.store(0, std::memory_order_release);
+    return 0;
 }
 
 // A listening TCP socket on 127.0.0.1 with a kernel-chosen port (loopback.cpp).

@@ -17,8 +17,8 @@ struct Posted {
 
 class Worker : public testing::Test {
   protected:
-    void SetUp() override { nettest::ResetSessionWorld(); }
-    void TearDown() override { nettest::ResetSessionWorld(); }
+    void SetUp() override { nettest::ResetNetWorld(); }
+    void TearDown() override { nettest::ResetNetWorld(); }
 
     // Runs worker rounds until a message for the main window is posted (at most `rounds`).
     bool RoundsUntilPost(Posted& out, int rounds = 40) {
@@ -36,7 +36,8 @@ class Worker : public testing::Test {
         return false;
     }
     void Request(const char* host, int32_t port) {
-        ASSERT_EQ(RequestConnect(host, port), 1);
+        ASSERT_EQ(SessionState.Active.load(), 0);
+        nettest::RequestForWorker(host, port);
         tag = plat::LParam(SessionState.SessionId.load()) * 256;
     }
     plat::LParam tag = 0;
@@ -109,7 +110,7 @@ TEST_F(Worker, UnknownHostAndBadPortFail) {
     };
     const Target targets[] = {{"no-such-host.invalid", 5900}, {"127.0.0.1", 70000}, {"127.0.0.1", 0}};
     for (const Target& t : targets) {
-        nettest::ResetSessionWorld();
+        nettest::ResetNetWorld();
         Request(t.host, t.port);
         Posted p;
         ASSERT_TRUE(RoundsUntilPost(p)) << t.host << ":" << t.port;
@@ -164,7 +165,7 @@ TEST_F(Worker, ANewSessionIgnoresTheOldSocket) {
     Posted p;
     ASSERT_TRUE(RoundsUntilPost(p));
     int peer = server.Accept();
-    EXPECT_EQ(CloseConnection(), 0);
+    EXPECT_EQ(nettest::CloseForWorker(), 0);
     ASSERT_EQ(::write(peer, "late", 4), 4);
     nettest::Listener second;
     Request("127.0.0.1", second.port);

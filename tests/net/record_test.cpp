@@ -17,49 +17,16 @@
 #include "config/options.h"
 #include "net/net_test_support.h"
 #include "net/record.h"
+#include "net/record_fixture.h"
 #include "net/session_state.h"
-#include "rfb/handshake.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-Bytes Magic() {
-    return Bytes(kRecordMagic, kRecordMagic + kRecordMagicSize);
-}
-
-// A record as it appears in the file.
-Bytes Record(const Bytes& chunk) {
-    const uint32_t n = uint32_t(chunk.size());
-    Bytes b(4 + chunk.size());
-    b[0] = uint8_t(n >> 24), b[1] = uint8_t(n >> 16), b[2] = uint8_t(n >> 8), b[3] = uint8_t(n);
-    std::copy(chunk.begin(), chunk.end(), b.begin() + 4);
-    return b;
-}
-
-class RecordTest : public testing::Test {
-  protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/corvale-record.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        path = dir + "/session.rec";
-        savedSession = SessionState.SessionId.load();
-    }
-    void TearDown() override {
-        StopRecording();
-        Options.recordPath.clear();
-        SessionState.SessionId.store(savedSession);
-        std::system(("rm -rf '" + dir + "'").c_str());
-    }
-    std::string dir, path;
-    int32_t savedSession = 0;
-};
+using recordtest::Bytes;
+using recordtest::Magic;
+using recordtest::ReadFile;
+using recordtest::Record;
+using recordtest::RecordTest;
 
 // One chunk fed while the given session id is current.
 struct Fed {
@@ -177,25 +144,6 @@ TEST_F(RecordTest, ALinkOrAFileThatIsNotRegularIsRefused) {
     }
     EXPECT_EQ(ReadFile(target), Bytes(precious.begin(), precious.end()));
     EXPECT_FALSE(std::filesystem::exists(dir + "/nowhere"));
-}
-
-TEST_F(RecordTest, EveryChunkGivenToTheRfbMachineIsRecorded) {
-    nettest::SendCapture capture;
-    nettest::ResetSessionWorld();
-    RfbResetSession();
-    RfbSession.State = RfbState::AwaitVersion;
-    ASSERT_TRUE(StartRecording(path.c_str()));
-    const Bytes parts[] = {{'R', 'F', 'B', ' ', '0', '0'}, {'3', '.', '0', '0', '8', '\n'}, {1, 1}};
-    Bytes expected = Magic();
-    for (const Bytes& p : parts) {
-        std::atomic<int32_t> handoff{0};
-        RfbReceive(p.data(), int32_t(p.size()), handoff);
-        Bytes rec = Record(p);
-        expected.insert(expected.end(), rec.begin(), rec.end());
-    }
-    EXPECT_EQ(ReadFile(path), expected);
-    EXPECT_EQ(nettest::Sent(), Bytes({'R', 'F', 'B', ' ', '0', '0', '3', '.', '0', '0', '8', '\n', 1}));
-    RfbResetSession();
 }
 
 } // namespace

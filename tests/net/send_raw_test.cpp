@@ -1,64 +1,13 @@
-// The raw send path on a real loopback connection: a full socket buffer is waited out, a
-// stalled or broken connection ends the program, and the tunnel never touches the socket.
-#include "net/net_test_support.h"
-#include "platform/system/system.h"
-
-// POSIX after the platform's headers, whose names its macros would otherwise hide.
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <thread>
-#include <vector>
+// The raw send path on a real loopback connection: a full socket buffer is waited out, and a
+// stalled or broken connection ends the program.
+#include "net/send_raw_fixture.h"
 
 namespace {
 
-std::atomic<int32_t> FailedSends{0};
-void CountFailure() {
-    FailedSends.fetch_add(1);
-}
-
-class SendRawTest : public testing::Test {
-  protected:
-    void SetUp() override {
-        nettest::ResetSessionWorld();
-        FailedSends = 0;
-        SendFailureHookForTest = CountFailure;
-        // A non-blocking client socket made with the platform's calls, as the worker makes it.
-        plat::Socket s = plat::OpenTcpSocket();
-        ASSERT_NE(s, plat::INVALID_SOCKET);
-        plat::SetNonBlocking(s, true);
-        plat::ConnectSocket(s, plat::ParseDottedAddress("127.0.0.1"), server.port);
-        peer = server.Accept();
-        ASSERT_GE(peer, 0);
-        SessionState.Socket.store(s);
-        SessionState.Active.store(1);
-        SessionState.Connected.store(1);
-    }
-    void TearDown() override {
-        SendFailureHookForTest = nullptr;
-        SendStallMs = kSendStallMs;
-        if (peer >= 0) ::close(peer);
-        nettest::ResetSessionWorld();
-    }
-    // Whether the client socket would block on a send now.
-    bool SocketFull() {
-        pollfd p{int(SessionState.Socket.load()), POLLOUT, 0};
-        return ::poll(&p, 1, 0) == 0;
-    }
-    nettest::Listener server;
-    int peer = -1;
-};
-
-// More than the send and receive buffers of a loopback connection can hold together.
-constexpr size_t kMoreThanSocketsHold = 24 << 20;
-
-std::vector<uint8_t> Pattern(size_t n) {
-    std::vector<uint8_t> v(n);
-    for (size_t i = 0; i < n; ++i) v[i] = uint8_t(i * 7 + i / 251);
-    return v;
-}
+using sendtest::FailedSends;
+using sendtest::kMoreThanSocketsHold;
+using sendtest::Pattern;
+using sendtest::SendRawTest;
 
 TEST_F(SendRawTest, FullSocketIsWaitedOut) {
     std::vector<uint8_t> data = Pattern(kMoreThanSocketsHold);
@@ -125,19 +74,6 @@ TEST_F(SendRawTest, WhenConnectedDropsOutsideAConnection) {
     uint8_t got[4] = {};
     ASSERT_EQ(::read(peer, got, 4), 4);
     EXPECT_EQ(std::vector<uint8_t>(got, got + 4), std::vector<uint8_t>(bytes, bytes + 4));
-}
-
-TEST_F(SendRawTest, TunnelNeverTouchesTheSocket) {
-    // Outside a connection the tunnel drops what it is given; the direct path still writes.
-    SessionState.Connected.store(0);
-    Config.Ssh2 = 1;
-    const uint8_t bytes[4] = {1, 1, 1, 1};
-    SendToServer(bytes, 4);
-    Config.Ssh2 = 0;
-    SendToServer(bytes, 2);
-    uint8_t got[8];
-    ssize_t n = ::read(peer, got, sizeof got);
-    EXPECT_EQ(n, 2); // only the direct send arrived
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 #include "platform/clipboard.h"
 #include "rfb/clipboard_share.h"
 #include "rfb/cut_text.h"
-#include "session/session_control.h"
+#include "shell/session_flags.h"
 
 namespace {
 

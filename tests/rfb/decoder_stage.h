@@ -22,6 +22,7 @@
 #include "rfb/server_messages.h"
 #include "shell/hooks.h"
 #include "shell/shell_state.h"
+#include "stand_in_hooks.h"
 #include "surface/frame_surface.h"
 
 namespace dectest {
@@ -191,6 +192,7 @@ class Feeder {
 inline void StartSession(uint16_t width, uint16_t height) {
     EnsurePlatform();
     ClientWindow = nullptr;
+    rfbtest::BindStandInHooks();
     Hooks.damage = CollectDamage;
     ReleaseDecoderState();
     ResetDecoderErrors();

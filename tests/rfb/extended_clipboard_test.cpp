@@ -11,7 +11,7 @@
 #include "rfb/cut_text.h"
 #include "rfb/extended_clipboard.h"
 #include "rfb/server_messages.h"
-#include "session/session_control.h"
+#include "shell/session_flags.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
-// Helpers of the handshake and VNC authentication tests: feeding server bytes to RfbReceive in
+// Helpers of the handshake and VNC authentication tests: the RFB machine's world with the hook
+// table bound to stand-ins of the session's services, feeding server bytes to RfbReceive in
 // chunks, capturing what the client sends and the status lines shown, and a plain bit-by-bit
 // DES written from the standard's tables to compute expected VNC responses independently.
 #pragma once
@@ -11,10 +12,19 @@
 #include <vector>
 
 #include "net/net_test_support.h"
+#include "rfb/handshake.h"
+#include "rfb/rfb_session.h"
+#include "stand_in_hooks.h"
+#include "surface/frame_surface.h"
+#include "surface/status_lines.h"
 
 namespace hstest {
 
 using Bytes = std::vector<uint8_t>;
+
+// The challenge of the VNC authentication tests.
+inline const Bytes kChallenge = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
+                                 0x88, 0x99, 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff};
 
 inline Bytes Text(const char* s) {
     return Bytes(s, s + std::char_traits<char>::length(s));
@@ -84,9 +94,22 @@ inline std::vector<std::string> Distinct(const std::string& stderrText) {
     return out;
 }
 
+// The RFB machine's state back to program start: the network's, the hook stand-ins, the
+// surface at its start size, the RFB session and the status lines.
+inline void ResetRfbWorld() {
+    static bool surface = false;
+    nettest::ResetNetWorld();
+    if (!surface) CreateSurface(nullptr, 800, 600);
+    surface = true;
+    rfbtest::BindStandInHooks();
+    RfbResetSession();
+    RfbSession.UpdateRequestDue = 0;
+    StatusLineNumber = 1;
+}
+
 // The world of one handshake: a session whose connection has just come up.
 inline void FreshHandshake() {
-    nettest::ResetSessionWorld();
+    ResetRfbWorld();
     RfbResetSession();
     RfbSession.State = RfbState::AwaitVersion;
 }

@@ -18,8 +18,7 @@ using hstest::Cut;
 using hstest::Text;
 using hstest::U32;
 
-const Bytes kChallenge = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
-                          0x88, 0x99, 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff};
+using hstest::kChallenge;
 
 TEST(VncAuthOracle, TextbookDesMatchesTheStandardsExample) {
     const uint8_t key[8] = {0x13, 0x34, 0x57, 0x79, 0x9B, 0xBC, 0xDF, 0xF1};
@@ -61,7 +60,7 @@ class VncAuth : public testing::Test {
     }
     void TearDown() override {
         VncPasswordPromptForTest = nullptr;
-        nettest::ResetSessionWorld();
+        hstest::ResetRfbWorld();
     }
     // The response AnswerVncChallenge sends for this stored password.
     Bytes StoredResponse(const char16_t* password) {
@@ -190,6 +189,7 @@ TEST_F(VncAuth, CancelledDialogSendsNothingAndEndsTheSession) {
     EXPECT_EQ(RfbSession.FillCount, 0);
     EXPECT_EQ(RfbSession.PasswordRefused, 0);
     EXPECT_EQ(SessionEstablished, 0);
+    EXPECT_EQ(rfbtest::RefusedSessionsEnded, 1); // the session's end asked for through the hook
 }
 
 // Bytes delivered while the dialog is up (as the dialog's message loop would deliver them).
@@ -246,67 +246,6 @@ TEST_F(VncAuth, NoAnswerAfterTheSessionChangedUnderTheDialog) {
     EXPECT_EQ(RfbSession.State, RfbState::Idle);
     EXPECT_EQ(RfbSession.FillCount, 0);
     EXPECT_EQ(out, "");
-}
-
-} // namespace
-
-namespace {
-
-void PromptWhileTooMuchArrives(char16_t* buffer) {
-    ++VncAuth::prompts;
-    Bytes flood(kRfbInputCapacity, 'z');
-    std::atomic<int32_t> handoff{0};
-    RfbReceive(flood.data(), int32_t(flood.size()), handoff);
-    EXPECT_EQ(handoff.load(), 1);
-    EXPECT_EQ(SessionState.Active.load(), 1); // the session ends only after the step
-    plat::CopyToField(buffer, kPasswordCapacity, u"pw");
-}
-
-void PromptWhileTheServerCloses(char16_t* buffer) {
-    ++VncAuth::prompts;
-    NetEventHandler(MainWindow, WM_NET_EVENT, 1, plat::LParam(SessionState.SessionId.load()) * 256);
-    EXPECT_EQ(SessionState.Active.load(), 1); // held until the step has returned
-    EXPECT_EQ(SessionEstablished, 1);
-    plat::CopyToField(buffer, kPasswordCapacity, u"pw");
-}
-
-class VncAuthSession : public VncAuth {
-  protected:
-    void SetUp() override {
-        VncAuth::SetUp();
-        ASSERT_EQ(RequestConnect("127.0.0.1", 5900), 1);
-        SessionState.Request.store(0);
-        SessionState.Connected.store(1);
-        SessionState.Socket.store(plat::OpenTcpSocket());
-        SessionEstablished = 1;
-        RfbSession.State = RfbState::AwaitChallenge;
-    }
-};
-
-TEST_F(VncAuthSession, FloodDuringTheDialogEndsTheSessionAfterIt) {
-    VncPasswordPromptForTest = PromptWhileTooMuchArrives;
-    nettest::SendCapture capture;
-    nettest::StderrCapture err;
-    hstest::Feed(kChallenge, Cut::Whole);
-    std::string out = err.Take();
-    EXPECT_EQ(prompts, 1);
-    EXPECT_NE(out.find("message box \"Warning\": Server data exceeds the receive buffer"), std::string::npos)
-        << out;
-    EXPECT_EQ(SessionState.Active.load(), 0);
-    EXPECT_EQ(RfbSession.FillCount, 0);
-    EXPECT_EQ(RfbSession.State, RfbState::Idle);
-}
-
-TEST_F(VncAuthSession, ServerCloseDuringTheDialogIsHandledAfterIt) {
-    VncPasswordPromptForTest = PromptWhileTheServerCloses;
-    nettest::SendCapture capture;
-    nettest::StderrCapture err;
-    hstest::Feed(kChallenge, Cut::Whole);
-    std::string out = err.Take();
-    EXPECT_EQ(prompts, 1);
-    EXPECT_NE(out.find("message box \"Warning\": Server has closed the session"), std::string::npos) << out;
-    EXPECT_EQ(SessionState.Active.load(), 0);
-    EXPECT_EQ(SessionEstablished, 0);
 }
 
 } // namespace

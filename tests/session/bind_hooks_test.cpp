@@ -7,6 +7,7 @@
 #include "net/session_state.h"
 #include "session/bind_hooks.h"
 #include "shell/hooks.h"
+#include "shell/shell_state.h"
 
 namespace {
 
@@ -18,10 +19,17 @@ TEST(BindSessionHooks, SetsEveryEntry) {
     EXPECT_NE(Hooks.tunnelDataHeld, nullptr);
     EXPECT_NE(Hooks.askVncPassword, nullptr);
     EXPECT_NE(Hooks.askSshSignOn, nullptr);
+    EXPECT_NE(Hooks.askHostKey, nullptr);
     EXPECT_NE(Hooks.endOverrunSession, nullptr);
     EXPECT_NE(Hooks.endRefusedSession, nullptr);
     EXPECT_NE(Hooks.runDeferredNetEvents, nullptr);
     EXPECT_NE(Hooks.damage, nullptr);
+}
+
+// The host-key question and warning are the guarded box owned by the main window.
+TEST(BindSessionHooks, HostKeyQuestionIsTheMainWindowsGuardedBox) {
+    BindSessionHooks();
+    EXPECT_EQ(Hooks.askHostKey, &GuardedMessageBox);
 }
 
 // Without a socket SendRaw only counts; the tunnel's SendChannelData without a tunnel counts

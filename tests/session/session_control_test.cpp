@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "net/net_test_support.h"
 #include "platform/system/system.h"
+#include "session/session_test_support.h"
 #include "ssh/tunnel_state.h"
 
 namespace {
@@ -16,8 +16,8 @@ using nettest::StderrCapture;
 
 class SessionControl : public testing::Test {
   protected:
-    void SetUp() override { nettest::ResetSessionWorld(); }
-    void TearDown() override { nettest::ResetSessionWorld(); }
+    void SetUp() override { sesstest::ResetSessionWorld(); }
+    void TearDown() override { sesstest::ResetSessionWorld(); }
     // A session whose connection is up, without a worker.
     void FakeEstablished() {
         ASSERT_EQ(RequestConnect("127.0.0.1", 5900), 1);

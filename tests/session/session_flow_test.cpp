@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "net/net_test_support.h"
+#include "session/session_test_support.h"
 
 namespace {
 
@@ -16,8 +16,8 @@ Bytes Text(const char* s) {
 
 class SessionFlow : public testing::Test {
   protected:
-    void SetUp() override { nettest::ResetSessionWorld(); }
-    void TearDown() override { nettest::ResetSessionWorld(); }
+    void SetUp() override { sesstest::ResetSessionWorld(); }
+    void TearDown() override { sesstest::ResetSessionWorld(); }
     // Worker rounds and message dispatch until done() or the rounds run out.
     template <typename F> bool Until(F done, int rounds = 200) {
         for (int i = 0; i < rounds && !done(); ++i) {

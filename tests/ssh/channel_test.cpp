@@ -59,15 +59,6 @@ TEST_F(ChannelTest, TargetHostOf254BytesOrMoreIsSentEmpty) {
     EXPECT_EQ(SshTunnel.TargetPort, 5900);
 }
 
-TEST_F(ChannelTest, ServerDataGoesToTheRfbMachineAndItsAnswerComesBack) {
-    OpenChannel();
-    RfbSession.State = RfbState::AwaitVersion;
-    Feed(server.Packet(ChannelData(Text("RFB 003.008\n"))));
-    // The RFB machine answers through SendToServer, which wraps it for the server's channel.
-    EXPECT_EQ(Sent(), std::vector<Bytes>{Cat({{94}, U32(kServerChannel), Str("RFB 003.008\n")})});
-    EXPECT_EQ(RfbSession.State, RfbState::AwaitSecurity);
-}
-
 TEST_F(ChannelTest, ServerChannelNumberIsUsedAsItIs) {
     Connect();
     Feed(server.Packet(Cat({{6}, Str("ssh-userauth")})));
@@ -105,7 +96,7 @@ struct ChannelWindowTest : ChannelTest, ::testing::WithParamInterface<WindowCase
 TEST_P(ChannelWindowTest, GrantedBackAsTheRfbMachineConsumes) {
     const WindowCase& c = GetParam();
     OpenChannel();
-    RfbSession.State = c.consumes ? RfbState::Running : RfbState::Idle;
+    Rfb().consumes = c.consumes;
     SshTunnel.LocalWindow = c.startWindow;
     std::vector<Bytes> sent;
     for (size_t i = 0; i < c.packets.size(); ++i) {
@@ -120,7 +111,7 @@ TEST_P(ChannelWindowTest, GrantedBackAsTheRfbMachineConsumes) {
     EXPECT_EQ(sent, expected);
     EXPECT_EQ(SshTunnel.LocalWindow, c.windowAfter);
     if (c.consumes) {
-        EXPECT_EQ(RfbSession.FillCount, 0);
+        EXPECT_EQ(StandInHeld(), 0);
     }
 }
 
@@ -129,17 +120,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChannelWindowTest, ::testing::ValuesIn(kWindowCa
 
 TEST_F(ChannelTest, ExtendedDataCountsLikeData) {
     OpenChannel();
-    RfbSession.State = RfbState::Running;
+    Rfb().consumes = true;
     for (int i = 0; i < 15; ++i) EXPECT_TRUE(Data(32768, 1, 0).empty());
     EXPECT_EQ(Data(32768, 2, 0), std::vector<Bytes>{Adjust(524288)});
 }
 
 TEST_F(ChannelTest, GrantWaitsForHeldBytesToBeConsumed) {
     OpenChannel();
-    RfbSession.State = RfbState::Running;
+    Rfb().consumes = true;
     // An update header cut after 3 bytes is held until its fourth byte comes.
     Feed(server.Packet(ChannelData(Bytes{0, 0, 0})));
-    EXPECT_EQ(RfbSession.FillCount, 3);
+    EXPECT_EQ(StandInHeld(), 3);
     for (int i = 0; i < 15; ++i) EXPECT_TRUE(Data(32768, 0, 0).empty());
     // 15 * 32768 + 3 bytes arrived; the 3 held bytes were consumed with the first piece.
     EXPECT_EQ(Data(32768 - 3, 0, 0), std::vector<Bytes>{Adjust(524288)});
@@ -174,7 +165,7 @@ TEST_F(ChannelTest, DataTheViewerDidNotAllowClosesTheChannel) {
         server.Reset();
         exchange.sessionId.clear();
         ClientBytes().clear();
-        RfbResetSession();
+        Rfb() = StandInRfb{};
         if (c.confirmed) {
             OpenChannel();
         } else {
@@ -189,7 +180,7 @@ TEST_F(ChannelTest, DataTheViewerDidNotAllowClosesTheChannel) {
         std::vector<std::string> lines = nettest::Lines(capture.Take());
         EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end());
         EXPECT_EQ(SshTunnel.Abandoned, 1);
-        EXPECT_EQ(RfbSession.FillCount, 0);
+        EXPECT_EQ(StandInHeld(), 0);
         // CHANNEL_CLOSE when the server has a number for the channel.
         std::vector<Bytes> expected;
         if (c.confirmed) expected.push_back(Cat({{97}, U32(kServerChannel)}));
@@ -201,16 +192,9 @@ TEST_F(ChannelTest, DataRunningPastThePayloadIsIgnored) {
     OpenChannel();
     Feed(server.Packet(Cat({{94}, U32(27), U32(10), Text("short")})));
     Feed(server.Packet(Cat({{95}, U32(27)})));
-    EXPECT_EQ(RfbSession.FillCount, 0);
+    EXPECT_EQ(StandInHeld(), 0);
     EXPECT_EQ(SshTunnel.LocalWindow, kChannelWindow);
     EXPECT_TRUE(Sent().empty());
-}
-
-TEST_F(ChannelTest, SendToServerGoesThroughTheChannel) {
-    OpenChannel();
-    const Bytes message = {3, 1, 0, 0, 0, 0, 0x04, 0x00, 0x03, 0x00}; // an update request
-    SendToServer(message.data(), int32_t(message.size()));
-    EXPECT_EQ(Sent(), std::vector<Bytes>{Cat({{94}, U32(kServerChannel), Str(message)})});
 }
 
 TEST_F(ChannelTest, NothingIsSentBeforeTheChannelIsConfirmedOrAfterItCloses) {
@@ -354,7 +338,7 @@ TEST_F(ChannelTest, WindowAdjustmentWaitsForTheEndOfAnExchange) {
     std::vector<Bytes> kex = Sent();
     ASSERT_EQ(kex.size(), 2u);
     // A server that sends data during its own exchange: no adjustment in the middle of it.
-    RfbSession.State = RfbState::Running;
+    Rfb().consumes = true;
     for (int i = 0; i < 17; ++i) EXPECT_TRUE(Data(32768, 0, 0).empty());
     Feed(server.Packet(exchange.Reply(kex[0], kex[1])));
     ASSERT_EQ(Sent(), std::vector<Bytes>{Bytes{21}});

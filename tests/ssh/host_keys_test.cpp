@@ -78,7 +78,7 @@ TEST_F(HostKeys, NewKeyIsRememberedOnlyWhenAccepted) {
 
 TEST_F(HostKeys, QuestionDefaultsToCancel) {
     static uint32_t style = 0;
-    HostKeyMessageBoxForTest = [](const char16_t*, const char16_t* caption, uint32_t s) {
+    Hooks.askHostKey = [](const char16_t*, const char16_t* caption, uint32_t s) {
         EXPECT_EQ(std::u16string(caption), u"SSH host key");
         style = s;
         return plat::IDCANCEL;

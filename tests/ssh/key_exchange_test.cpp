@@ -429,7 +429,7 @@ TEST_F(StrictKeyExchange, SequenceNumbersStartAgainAtEachNewKeys) {
     EXPECT_TRUE(StrictServerNewKeys().empty());
     EXPECT_EQ(SshTunnel.ReceiveSequence, 0u);
     Feed(server.Packet(ChannelData(Text("RFB 003.008\n"))));
-    EXPECT_EQ(RfbSession.FillCount, 12);
+    EXPECT_EQ(StandInHeld(), 12);
     EXPECT_EQ(SshTunnel.Abandoned, 0);
 }
 
@@ -504,7 +504,7 @@ TEST_F(KeyExchange, ServerStartedReKeyKeepsTheSessionAndTheChannel) {
 
     // The channel keeps running under the new keys in both directions.
     Feed(server.Packet(ChannelData(Text("RFB 003.008\n"))));
-    EXPECT_EQ(RfbSession.FillCount, 12);
+    EXPECT_EQ(StandInHeld(), 12);
     const Bytes more = Text("after");
     SendChannelData(more.data(), int32_t(more.size()));
     EXPECT_EQ(Sent(), std::vector<Bytes>{Cat({{94}, U32(kServerChannel), Str(more)})});

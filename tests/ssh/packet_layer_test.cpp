@@ -37,16 +37,14 @@ struct PacketLayer : TunnelTest {
     // A new connection: identification done, keys in force, the RFB buffer empty.
     void Restart(bool protect = true) {
         ResetTunnelIdentification();
-        RfbResetSession();
+        Rfb() = StandInRfb{};
         server.Reset();
         ClientBytes().clear();
         Identify();
         if (protect) Protect();
     }
 
-    static Bytes RfbBytes() {
-        return Bytes(RfbSession.RfbInputBuffer, RfbSession.RfbInputBuffer + RfbSession.FillCount);
-    }
+    static Bytes RfbBytes() { return Rfb().held; }
 
     // Sends one client packet with this payload; returns the bytes as they went out.
     static Bytes SendPayload(const Bytes& payload) {
@@ -280,7 +278,7 @@ TEST_F(PacketLayer, FirstBlockIsDecryptedOnceEightBytesAreThere) {
     EXPECT_EQ(SshTunnel.FirstBlockDecrypted, 1);
     Feed(Bytes(packet.begin() + 8, packet.end() - 1));
     EXPECT_EQ(SshTunnel.FirstBlockDecrypted, 1); // not decrypted again
-    EXPECT_EQ(RfbSession.FillCount, 0);
+    EXPECT_EQ(StandInHeld(), 0);
     Feed(Bytes(packet.end() - 1, packet.end()));
     EXPECT_EQ(RfbBytes(), data);
     EXPECT_EQ(SshTunnel.FirstBlockDecrypted, 0);
@@ -415,7 +413,7 @@ TEST_F(PacketLayer, AbandonedTunnelDiscardsEverything) {
     Feed(Cat({a, b}));
     EXPECT_EQ(SshTunnel.Abandoned, 1);
     EXPECT_EQ(SshTunnel.BufferedCount, 0);
-    EXPECT_EQ(RfbSession.FillCount, 0);
+    EXPECT_EQ(StandInHeld(), 0);
     Feed(server.Packet(ChannelData(Text("later"))));
     EXPECT_EQ(SshTunnel.BufferedCount, 0);
     EXPECT_EQ(SshTunnel.ReceiveSequence, 1u);

@@ -153,27 +153,16 @@ TEST_F(SignOnMethods, KeyboardInteractiveWhereNoPasswordIsTaken) {
     EXPECT_EQ(SshTunnel.Abandoned, 1);
 }
 
-// The user at the sign-on dialog: types the next answer into the password field and presses OK.
-std::vector<std::u16string> DialogAnswers;
-bool AnswerPrompt(plat::Hwnd dialog, const std::u16string& caption) {
-    if (caption != u"SSH2 Sign On" || DialogAnswers.empty()) return false;
-    plat::ApplyDialogAction(dialog, {plat::ScriptActionKind::Set, 1003, DialogAnswers.front()});
-    DialogAnswers.erase(DialogAnswers.begin());
-    plat::ApplyDialogAction(dialog, {plat::ScriptActionKind::Press, plat::IDOK, u""});
-    return true;
-}
-
 TEST_F(SignOnMethods, OtherPromptsAreAnsweredInTheDialog) {
     ServiceAccept();
     Feed(server.Packet(Failure("keyboard-interactive")));
     ASSERT_EQ(Sent().size(), 1u);
-    DialogAnswers = {u"123456", u"blue"};
-    plat::SetDialogOpenHook(AnswerPrompt);
+    // The user types the next answer into the dialog's password field and presses OK.
+    SignOnAnswers = {"123456", "blue"};
     nettest::StderrCapture capture;
     Feed(server.Packet(
         Cat({{60}, Str("2FA"), Str(""), Str(""), U32(2), Str("Code: "), {1}, Str("Colour: "), {1}})));
     std::string shown = capture.Take();
-    plat::SetDialogOpenHook(nullptr);
     std::vector<Bytes> sent = Sent();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], Cat({{61}, U32(2), Str("123456"), Str("blue")}));

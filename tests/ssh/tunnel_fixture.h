@@ -1,23 +1,30 @@
-// The world of one tunnel test: a headless stage, a registry file of its own, the stored SSH
-// settings, the tunnel's output captured, and the stand-in server driving the exchange.
+// The world of one tunnel test: a headless stage, the hook table bound to stand-ins of the
+// services above the tunnel (an RFB machine, the sign-on dialog, the host-key question), a
+// registry file of its own, the stored SSH settings, the tunnel's output captured, and the
+// stand-in server driving the exchange. The session's tests run the same fixture in the whole
+// session's world instead (ResetTunnelWorld).
 #pragma once
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "net/net_test_support.h"
 #include "platform/base/text.h"
 #include "platform/dialog/dialog.h"
 #include "platform/registry/registry.h"
-#include "ssh/host_keys.h"
+#include "shell/hooks.h"
 #include "ssh/agent_client.h"
+#include "ssh/host_keys.h"
 #include "ssh/known_hosts.h"
 #include "ssh/packet_layer.h"
+#include "ssh/sign_on_buffers.h"
 #include "ssh/tunnel_state.h"
 #include "ssh_test_support.h"
-#include "view/dialogs.h"
+#include "surface/frame_surface.h"
 
 namespace sshtest {
 
@@ -33,20 +40,62 @@ inline int32_t AnswerHostKeyBox(const char16_t* text, const char16_t* caption, u
     return HostKeyAnswer;
 }
 
+// The RFB machine as the tunnel sees it through the hook table: it holds what it is given and,
+// while it consumes, parses whole runs of empty framebuffer updates (4 bytes each) as the real
+// one does; it gives the receive buffer back at once.
+struct StandInRfb {
+    bool consumes = false;
+    Bytes held;
+};
+inline StandInRfb& Rfb() {
+    static StandInRfb rfb;
+    return rfb;
+}
+inline void DeliverToStandIn(const uint8_t* bytes, int32_t count, std::atomic<int32_t>& handoff) {
+    Bytes& held = Rfb().held;
+    held.insert(held.end(), bytes, bytes + count);
+    if (Rfb().consumes) held.erase(held.begin(), held.begin() + long(held.size() / 4 * 4));
+    handoff.store(1);
+}
+inline int32_t StandInHeld() {
+    return int32_t(Rfb().held.size());
+}
+
+// The sign-on dialog's stand-in: each opening takes the next answer as the typed password and
+// presses OK; with none left it is cancelled (a headless dialog nobody answers).
+inline std::vector<std::string> SignOnAnswers;
+inline int32_t AnswerSignOnStandIn() {
+    if (SignOnAnswers.empty()) return 0;
+    std::snprintf(SignOnPassword, kSignOnBufferSize, "%s", SignOnAnswers.front().c_str());
+    SignOnAnswers.erase(SignOnAnswers.begin());
+    return 1;
+}
+
+// The tunnel's world with the stand-ins bound, and the surface its status lines are drawn on.
+inline void ResetStandInWorld() {
+    static bool surface = false;
+    nettest::ResetNetWorld();
+    if (!surface) CreateSurface(nullptr, 800, 600);
+    surface = true;
+    Hooks = ServiceHookTable{};
+    Hooks.routeToServer = [](const uint8_t*, int32_t) {};
+    Hooks.deliverTunnelData = DeliverToStandIn;
+    Hooks.tunnelDataHeld = StandInHeld;
+    Hooks.askSshSignOn = AnswerSignOnStandIn;
+    Rfb() = StandInRfb{};
+    SignOnAnswers.clear();
+}
+// What each test starts from: the stand-ins' world, or (the session's tests) the whole session's.
+inline void (*ResetTunnelWorld)() = ResetStandInWorld;
+
 struct TunnelTest : ::testing::Test {
     PeerTransport server;
     PeerExchange exchange;
     std::string registryDir;
     std::string registryPath;
 
-    static void SetUpTestSuite() {
-        static bool templates = false;
-        if (!templates) RegisterDialogTemplates();
-        templates = true;
-    }
-
     void SetUp() override {
-        nettest::ResetSessionWorld();
+        ResetTunnelWorld();
         // A registry file of this test's own: ctest runs the tests of this program as parallel
         // processes, each of which would otherwise count from the same number.
         char dir[] = "/tmp/corvale-ssh-test-XXXXXX";
@@ -58,7 +107,7 @@ struct TunnelTest : ::testing::Test {
         std::snprintf(SessionState.Host, sizeof SessionState.Host, "%s", kSshHost);
         SessionState.Port = kSshPort;
         SshSendSinkForTest = CaptureClientBytes;
-        HostKeyMessageBoxForTest = AnswerHostKeyBox;
+        Hooks.askHostKey = AnswerHostKeyBox;
         KnownHostsPathForTest = "/nonexistent/corvale-test/known_hosts"; // not the user's own file
         AgentSocketPathForTest = "/nonexistent/corvale-test/agent.sock"; // nor the user's agent
         HostKeyAnswer = 1;
@@ -66,12 +115,10 @@ struct TunnelTest : ::testing::Test {
         ClientBytes().clear();
         SetTunnelTarget("10.1.2.3", 5901);
         ResetTunnelIdentification();
-        RfbSession.State = RfbState::Idle;
     }
 
     void TearDown() override {
         SshSendSinkForTest = nullptr;
-        HostKeyMessageBoxForTest = nullptr;
         KnownHostsPathForTest.clear();
         AgentSocketPathForTest.clear();
         plat::SetDialogOpenHook(nullptr);

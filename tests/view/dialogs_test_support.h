@@ -14,7 +14,7 @@
 #include "platform/dialog/dialog.h"
 #include "platform/screen_internal.h"
 #include "platform/window.h"
-#include "session/session_control.h"
+#include "shell/session_flags.h"
 #include "shell/shell_state.h"
 #include "view/dialogs.h"
 

@@ -8,7 +8,7 @@
 #include "config/config.h"
 #include "net/send.h"
 #include "rfb/rfb_session.h"
-#include "session/session_control.h"
+#include "shell/session_flags.h"
 #include "shell/shell_state.h"
 #include "surface/frame_surface.h"
 #include "view/input.h"

@@ -5,7 +5,7 @@
 
 #include "config/config.h"
 #include "platform/base/text.h"
-#include "session/session_control.h"
+#include "shell/session_flags.h"
 #include "surface/frame_surface.h"
 #include "view/view_render.h"
 

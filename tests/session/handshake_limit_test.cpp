@@ -2,9 +2,10 @@
 // bytes that can never fit end the session with a status line and a message box.
 #include <gtest/gtest.h>
 
-#include "handshake_support.h"
 #include "platform/system/system.h"
+#include "rfb/handshake_support.h"
 #include "rfb/server_messages.h"
+#include "session/session_test_support.h"
 
 namespace {
 
@@ -14,14 +15,14 @@ using hstest::Cut;
 class ReceiveLimit : public testing::Test {
   protected:
     void SetUp() override {
-        hstest::FreshHandshake();
+        sesstest::FreshHandshake();
         ASSERT_EQ(RequestConnect("127.0.0.1", 5900), 1);
         SessionState.Request.store(0);
         SessionState.Connected.store(1);
         SessionState.Socket.store(plat::OpenTcpSocket());
         SessionEstablished = 1;
     }
-    void TearDown() override { nettest::ResetSessionWorld(); }
+    void TearDown() override { sesstest::ResetSessionWorld(); }
     void ExpectEndedOverLimit(const std::string& out) {
         EXPECT_NE(out.find("Server data exceeds the receive buffer\n"), std::string::npos) << out;
         EXPECT_NE(out.find("message box \"Warning\": Server data exceeds the receive buffer"),

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "platform/dialog/dialog.h"
+#include "session/tunnel_session_support.h"
 #include "shell/hooks.h"
 #include "ssh/sign_on_buffers.h"
 #include "ssh/tunnel_state.h"
-#include "tunnel_fixture.h"
 
 using namespace sshtest;
 

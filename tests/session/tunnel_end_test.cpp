@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "session/session_control.h"
+#include "session/tunnel_session_support.h"
 #include "shell/session_flags.h"
-#include "tunnel_fixture.h"
 
 using namespace sshtest;
 
