@@ -1,12 +1,15 @@
 // The RFB stream of a running session: a surface made by ServerInit at a size taken from the
 // input, then server messages and every decoder (Raw, CopyRect, Hextile, Zlib, ZRLE, colour
-// maps, resize, cut text, cursor shapes, unknown types and encodings, Tight with JPEG).
+// maps, resize, cut text, cursor shapes, unknown types and encodings, Tight with JPEG, and
+// with prompt updates the fences and continuous updates).
 //
 // Input: flags (bit 0: feed the parser through an exact-size heap copy of the buffered bytes,
 // so that a read past them is caught; clear: through RfbReceive; bit 1: a large rectangle
 // first, below; bits 2 and 3: the pixel format the client sets, 1 for 16 bits, 2 for 32 bits,
-// else the 8-bit colour map), framebuffer width and height (16-bit; 0 and 65535 as they are, others modulo
-// 2049), three chunk-size bytes, then the server's messages.
+// else the 8-bit colour map; bit 4: prompt updates, which offer ContinuousUpdates and Fence, so
+// that EndOfContinuousUpdates and ServerFence are parsed), framebuffer width and height
+// (16-bit; 0 and 65535 as they are, others modulo 2049), three chunk-size bytes, then the
+// server's messages.
 //
 // A large rectangle (flags bit 1) lets a short input reach the decoders' paths for rectangles
 // larger than the receive buffer: encoding (0 Raw, 1 Hextile, 2 Zlib, 3 ZRLE, 4 Tight with the
@@ -292,6 +295,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     data += patternLength;
     size -= patternLength;
     Config.Colours = ColoursOf(flags);
+    Config.Updates = (flags & 16) ? 1 : 0;
     PixelBytes = Config.Colours == 24 ? 4 : Config.Colours / 8;
     CPixelBytes = Config.Colours == 24 ? 3 : PixelBytes;
     RunServerInit(width, height);

@@ -214,6 +214,18 @@ def running_seeds():
             rects.append(rect(50, 50, 8, 8, 7, b"\x90" + tight_compact(len(jpeg)) + jpeg))
         write(t, "tight-%d" % bpp, head(flags, W, H, b"\x03\x11\x00") + update(*rects))
         write(t, "tight-%d-exact" % bpp, head(flags | 1, W, H) + update(*rects))
+    # Prompt updates (flags bit 4): the server's support fence and EndOfContinuousUpdates, fenced
+    # updates, a resize while continuous updates are on, the server ending them, and a fence
+    # payload over the limit (the session ends; what follows is not parsed).
+    def fence(flags, payload):
+        return b"\xf8\0\0\0" + u32(flags) + u8(len(payload)) + payload
+    cu = (fence(0x80000000, b"\0") + b"\x96" + raw + fence(0x80000001, b"\1") + update()
+          + fence(0x80000007 | 0x100, bytes(range(64))) + fence(1, b"\2") + copy
+          + update(rect(0, 0, 120, 90, -308, b"\1\0\0\0" + u32(5) + u16(0) + u16(0) + u16(120) + u16(90) + u32(0)))
+          + b"\x96" + raw + b"\x96" + fence(0x80000000, b""))
+    for flags in (16, 17):
+        write(t, "continuous-%d" % flags, head(flags, W, H, b"\x01\x09\x00") + cu)
+        write(t, "fence-too-long-%d" % flags, head(flags, W, H) + fence(0x80000000, b"\0") + b"\xf8\0\0\0" + u32(0x80000000) + u8(65) + bytes(65) + raw)
     # A Hextile tile with 86 coloured subrectangles, ZRLE with a length past the receive limit.
     write(t, "hextile-too-many", head(0, W, H) + update(rect(0, 0, 16, 16, 5, b"\x18\x00" + u8(86) + b"\1\0\0" * 86)))
     write(t, "zrle-too-long", head(0, W, H) + update(rect(0, 0, 4, 4, 16, u32(0x50000) + b"\0" * 64)))

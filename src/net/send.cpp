@@ -64,6 +64,11 @@ void SendRaw(const uint8_t* bytes, int32_t count) {
     }
 }
 
+void SendWithoutDelay() {
+    plat::Socket s = SessionState.Socket.load();
+    if (s != plat::INVALID_SOCKET) plat::SetSocketOption(s, plat::IPPROTO_TCP, plat::TCP_NODELAY, 1);
+}
+
 void SendRawWhenConnected(const uint8_t* bytes, int32_t count) {
     if (SessionState.Active.load(std::memory_order_acquire) &&
         SessionState.Connected.load(std::memory_order_acquire))

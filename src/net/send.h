@@ -13,6 +13,10 @@ void SendRaw(const uint8_t* bytes, int32_t count);
 // SendRaw only while the session is active and connected; otherwise the bytes are dropped.
 void SendRawWhenConnected(const uint8_t* bytes, int32_t count);
 
+// Small writes to the session's socket go out at once, not held for the acknowledgement of
+// earlier ones (prompt updates: a request or fence answer is never left waiting).
+void SendWithoutDelay();
+
 // How long SendRaw waits for a full socket to become writable before it gives up (tests may
 // shorten it).
 constexpr int32_t kSendStallMs = 20000;

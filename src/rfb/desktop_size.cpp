@@ -3,6 +3,7 @@
 
 #include "config/config.h"
 #include "net/send.h"
+#include "rfb/continuous_updates.h"
 #include "rfb/handshake.h"
 #include "rfb/rfb_bytes.h"
 #include "rfb/rfb_session.h"
@@ -83,6 +84,7 @@ void ResizeFramebuffer(uint16_t width, uint16_t height) {
     LimitScroll();
     InvalidateView();
     SendUpdateRequest(0, 0, 0, width, height);
+    ContinuousUpdatesFramebufferChanged();
 }
 
 void SendSetDesktopSize(uint16_t width, uint16_t height) {

@@ -1,7 +1,11 @@
 // Which encodings a session asks for: the command line's list as given, or the design's default;
-// in full colour Tight (with JPEG at the chosen quality) comes first.
+// in full colour Tight (with JPEG at the chosen quality) comes first; prompt updates add the
+// ContinuousUpdates and Fence pseudo-encodings.
 #include "config/config.h"
 #include "config/options.h"
+#include "rfb/auto_quality.h"
+#include "rfb/continuous_updates.h"
+#include "rfb/fence.h"
 #include "rfb/handshake.h"
 #include "rfb/rfb_session.h"
 
@@ -19,7 +23,8 @@ bool Has(const int32_t* list, int32_t count, int32_t low, int32_t high) {
 } // namespace
 
 int32_t SessionJpegQuality() {
-    return Config.Quality >= 0 && Config.Quality <= 9 ? Config.Quality : 6;
+    if (Config.Quality >= 0 && Config.Quality <= 9) return Config.Quality;
+    return AutoQualityJpeg(); // automatic: the level the link's measure chose
 }
 
 int32_t ChooseEncodings(int32_t* list) {
@@ -37,8 +42,14 @@ int32_t ChooseEncodings(int32_t* list) {
     // Tight sends JPEG only to a client that names a quality; a true-colour session with Tight
     // in its list names the chosen one unless the list already does.
     const bool trueColour = RfbSession.Colours == 16 || RfbSession.Colours == 24;
-    if (trueColour && Has(list, count, 7, 7) &&
+    const int32_t quality = SessionJpegQuality();
+    if (trueColour && quality >= 0 && Has(list, count, 7, 7) &&
         !Has(list, count, kEncodingQualityLevel0, kEncodingQualityLevel0 + 9))
-        add(kEncodingQualityLevel0 + SessionJpegQuality());
+        add(kEncodingQualityLevel0 + quality);
+    // Prompt updates take the server's continuous updates where it offers them, paced by fences.
+    if (RfbSession.PromptUpdates) {
+        for (int32_t e : {kEncodingContinuousUpdates, kEncodingFence})
+            if (!Has(list, count, e, e)) add(e);
+    }
     return count;
 }

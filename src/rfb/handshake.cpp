@@ -7,6 +7,7 @@
 #include "net/record.h"
 #include "platform/shell.h"
 #include "platform/sockets/sockets.h"
+#include "rfb/auto_quality.h"
 #include "rfb/decoder.h"
 #include "rfb/inflate_stream.h"
 #include "rfb/rfb_session.h"
@@ -192,8 +193,19 @@ void EndSessionOverLimit() {
     GuardedMessageBoxOn(ClientWindow, kOverLimitText, u"Warning", plat::MB_OK | plat::MB_ICONWARNING);
 }
 
+void EndSessionOnProtocolError(const char16_t* text) {
+    RfbSession.FillCount = 0;
+    RfbSession.State = RfbState::Idle;
+    RfbSession.Generation++;
+    Hooks.endOverrunSession();
+    SessionEstablished = 0;
+    StatusLineNumber = 1;
+    ShowStatus(text);
+}
+
 void RfbReceive(const uint8_t* bytes, int32_t count, std::atomic<int32_t>& handoff) {
     RecordChunk(bytes, count);
+    AutoQualityReceived(count);
     if (WaitCursorShown) WaitCursorTicks = 2;
     if (count <= 0) {
         Release(handoff);

@@ -33,7 +33,8 @@ constexpr int32_t kPseudoEncodings[] = {-308, -223}; // ExtendedDesktopSize, Des
 // The session's SetEncodings list into list (at most kMaxEncodings): the command line's, or the
 // default; in full colour the default puts Tight first with the JPEG quality. Returns the count.
 int32_t ChooseEncodings(int32_t* list);
-// The "quality" setting as a JPEG quality of 0 to 9 (automatic: 6 to start with).
+// The "quality" setting as a JPEG quality of 0 to 9; automatic: the level chosen for the link
+// (6 to start with), -1 when that level sends no JPEG quality.
 int32_t SessionJpegQuality();
 // The JPEG quality pseudo-encoding for a quality of 0 to 9.
 constexpr int32_t kEncodingQualityLevel0 = -32;
@@ -59,3 +60,6 @@ void SendSetEncodings();
 // box (kOverLimitText).
 void EndSessionOverLimit();
 inline constexpr const char16_t* kOverLimitText = u"Server data exceeds the receive buffer";
+// Ends the session on a server message that breaks the protocol: the connection is closed,
+// the buffered bytes are dropped and text is shown as a status line.
+void EndSessionOnProtocolError(const char16_t* text);

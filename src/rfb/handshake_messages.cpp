@@ -2,6 +2,8 @@
 #include "config/config.h"
 #include "config/options.h"
 #include "net/send.h"
+#include "rfb/auto_quality.h"
+#include "rfb/continuous_updates.h"
 #include "rfb/extended_clipboard.h"
 #include "rfb/handshake.h"
 #include "rfb/rfb_bytes.h"
@@ -52,9 +54,12 @@ void SendSetPixelFormat() {
 void SendSetEncodings() {
     int32_t list[kMaxEncodings];
     const int32_t count = ChooseEncodings(list);
+    NoteOfferedExtensions(list, count);
     constexpr int32_t kPseudoCount = int32_t(sizeof kPseudoEncodings / sizeof kPseudoEncodings[0]);
-    // The extended clipboard comes last, only while clipboard sharing is on.
-    ExtendedClipboard.offered = Config.ShareClipboard != 0;
+    // The extended clipboard comes last, only while clipboard sharing is on. A list sent again
+    // later in the session keeps the first one's offer: the server may already be sending in
+    // the extended form.
+    if (RfbSession.State != RfbState::Running) ExtendedClipboard.offered = Config.ShareClipboard != 0;
     const int32_t extra = ExtendedClipboard.offered ? 1 : 0;
     uint8_t message[4 + 4 * (kMaxEncodings + kPseudoCount + 1)] = {};
     message[0] = 2; // type, then 1 padding byte
@@ -74,9 +79,11 @@ void SendUpdateRequest(int32_t incremental, uint16_t x, uint16_t y, uint16_t wid
     p = WriteU16BE(p, width);
     WriteU16BE(p, height);
     SendToServer(message, sizeof message);
+    AutoQualityRequestSent();
 }
 
 void SendPendingUpdateRequest() {
     RfbSession.UpdateRequestDue = 0;
-    SendUpdateRequest(1, 0, 0, RfbSession.FramebufferWidth, RfbSession.FramebufferHeight);
+    const int32_t incremental = AutoQualityTakeWholeScreen() ? 0 : 1;
+    SendUpdateRequest(incremental, 0, 0, RfbSession.FramebufferWidth, RfbSession.FramebufferHeight);
 }

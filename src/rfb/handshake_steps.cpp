@@ -126,6 +126,7 @@ int32_t ParseServerInit(const uint8_t* buffer, int32_t count) {
     // The pixel format is chosen here, so a changed "colours" setting takes effect at the next session.
     RfbSession.Colours = SessionColours(Config.Colours);
     RfbSession.PromptUpdates = Config.Updates == 1 ? 1 : 0;
+    if (RfbSession.PromptUpdates) SendWithoutDelay();
     SurfaceLayout = ColoursLayout(RfbSession.Colours);
     CreateSurfaceForServer(width, height);
     SendSetPixelFormat();

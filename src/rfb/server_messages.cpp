@@ -8,10 +8,13 @@
 
 #include "platform/script.h"
 #include "platform/system/system.h"
+#include "rfb/auto_quality.h"
 #include "rfb/clipboard_share.h"
+#include "rfb/continuous_updates.h"
 #include "rfb/cut_text.h"
 #include "rfb/desktop_size.h"
 #include "rfb/extended_clipboard.h"
+#include "rfb/fence.h"
 #include "rfb/handshake.h"
 #include "rfb/rfb_bytes.h"
 #include "rfb/rfb_session.h"
@@ -28,9 +31,11 @@ constexpr uint32_t kBeepExclamation = 0x30;
 
 // An update is complete. Paced: the next request goes out at the next tick. Prompt: at once,
 // so one request is outstanding at a time; after an empty update (a server that answers at
-// once when nothing changed) the tick paces it, so the two sides never spin.
+// once when nothing changed) the tick paces it, so the two sides never spin. Continuous
+// updates: none, the server sends the next unasked.
 void UpdateComplete(bool drewRectangles, bool countsForScript = true) {
     if (countsForScript) plat::ScriptNotifyUpdateComplete();
+    if (ContinuousUpdatesOn()) return;
     if (RfbSession.PromptUpdates && drewRectangles && RfbSession.State == RfbState::Running)
         SendPendingUpdateRequest();
     else
@@ -50,6 +55,7 @@ int32_t ParseFramebufferUpdate(const uint8_t* p, int32_t n) {
     if (!in.Skip(2) || !in.U16(count)) return 0;
     UpdateParser.rectanglesLeft = count;
     UpdateParser.sizeOnly = true;
+    AutoQualityUpdateStarted();
     if (count != 0) {
         UpdateParser.UpdateState = RectHeader;
     } else {
@@ -143,6 +149,7 @@ int32_t ParseResize(const uint8_t* p, int32_t n) {
     RfbSession.FramebufferWidth = width;
     RfbSession.FramebufferHeight = height;
     CreateSurfaceForServer(width, height);
+    ContinuousUpdatesFramebufferChanged();
     return 12;
 }
 
@@ -160,6 +167,11 @@ int32_t ParseMessage(const uint8_t* p, int32_t n) {
         return ParseServerCutText(p, n);
     case 15:
         return ParseResize(p, n);
+    // Only where this session offered the extension; otherwise an unknown type as before.
+    case kMessageContinuousUpdates:
+        return ContinuousUpdates.offered ? ParseEndOfContinuousUpdates(p, n) : 1;
+    case kMessageFence:
+        return Fence.offered ? ParseServerFence(p, n) : 1;
     default:
         return 1; // unknown type: only its byte is consumed
     }
@@ -268,6 +280,7 @@ void FinishRectangle(EncodingCounterIndex counter) {
         UpdateParser.UpdateState = MessageStart;
         // An update that only told of the desktop's size brought no picture to wait for.
         const bool picture = !UpdateParser.sizeOnly;
+        AutoQualityUpdateComplete(); // a new SetEncodings goes before the next request
         UpdateComplete(picture, picture);
     } else {
         UpdateParser.UpdateState = RectHeader;
@@ -315,6 +328,8 @@ void ResetUpdateParser() {
     std::string().swap(CutTextCollected);
     ResetDesktopSize();
     ResetClipboardShare();
+    ResetContinuousUpdates();
+    AutoQualityReset();
     std::memset(ColourMapTable, 0, sizeof ColourMapTable);
     std::memset(EncodingCounters, 0, sizeof EncodingCounters);
     RepaintDeferred = false;

@@ -23,7 +23,7 @@ struct ServiceHookTable {
     // A question or warning about the SSH server's host key (text, caption, box style): the
     // button chosen (IDOK, IDCANCEL).
     int32_t (*askHostKey)(const char16_t* text, const char16_t* caption, uint32_t style) = nullptr;
-    // Ends the session whose server overran the input buffer (Disconnect).
+    // Ends the session whose server overran the input buffer or broke the protocol (Disconnect).
     int32_t (*endOverrunSession)() = nullptr;
     // Ends the session whose password prompt the user cancelled (Disconnect).
     int32_t (*endRefusedSession)() = nullptr;

@@ -167,7 +167,7 @@ DialogTemplate EncodingLog() {
             u"System",
             8,
             117,
-            136,
+            191,
             {
                 Label(u"Number of packets send from the", 5, 5, 110),
                 Label(u"VNC Server:", 5, 15, 60),
@@ -178,6 +178,7 @@ DialogTemplate EncodingLog() {
                 Label(u"Zlib", 5, 90, 33),
                 Label(u"Tight", 5, 105, 33),
                 Label(u"Desktop:", 5, 120, 33),
+                Label(u"Updates:", 5, 135, 33),
                 Edit(1002, 40, 25, 35, kShownNumber),
                 Edit(1003, 40, 40, 35, kShownNumber),
                 Edit(1253, 40, 55, 35, kShownNumber),
@@ -185,6 +186,10 @@ DialogTemplate EncodingLog() {
                 Edit(1261, 40, 85, 35, kShownNumber),
                 Edit(1263, 40, 100, 35, kShownNumber),
                 Edit(1262, 40, 115, 75, kShownNumber),
+                Edit(1264, 40, 130, 75, kShownNumber),
+                // The automatic quality's changes in this session, the newest last.
+                Label(u"Auto quality:", 5, 148, 60),
+                {ControlKind::ListBox, kIdAutoQualityLog, u"", 5, 157, 110, 30, 0},
             }};
 }
 

@@ -17,6 +17,7 @@ constexpr int32_t kZoomDialogId = 146;
 constexpr int32_t kOtherPageId = 1051;
 constexpr int32_t kAboutDialogId = 103;
 constexpr int32_t kEncodingLogDialogId = 150;
+constexpr int32_t kIdAutoQualityLog = 1275; // its list of automatic quality changes
 
 // Control identifiers used by the dialogs.
 constexpr int32_t kIdServerCombo = 1255;

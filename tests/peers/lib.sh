@@ -320,12 +320,12 @@ set_x_clipboard() {
 }
 
 # Starts the delay proxy (delay_proxy.py) in front of 127.0.0.1:$1, each direction delayed by
-# $2 ms: sets PROXY_PORT.
+# $2 ms; further arguments are passed on (--limit, --rate, --log-up): sets PROXY_PORT.
 start_delay_proxy() {
   local attempt pid
   for attempt in 1 2 3; do
     PROXY_PORT=$(free_port)
-    setsid $PY "$HERE_PEERS/delay_proxy.py" "$PROXY_PORT" "$1" "$2" >"$PEER_TMP/proxy$PROXY_PORT.log" 2>&1 &
+    setsid $PY "$HERE_PEERS/delay_proxy.py" "$PROXY_PORT" "$1" "$2" "${@:3}" >"$PEER_TMP/proxy$PROXY_PORT.log" 2>&1 &
     pid=$!
     PEER_PIDS+=($pid)
     wait_port "$PROXY_PORT" 15 && kill -0 $pid 2>/dev/null && return 0

@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """A TCP proxy on 127.0.0.1 for fault tests.
 
-usage: proxy.py LISTEN_PORT TARGET_PORT [--drop-first SECONDS] [--byte-at-a-time]
+usage: proxy.py LISTEN_PORT TARGET_PORT [--drop-first SECONDS] [--byte-at-a-time] [--client-log FILE]
   --drop-first S     the first connection is closed S seconds after it was accepted
   --byte-at-a-time   server-to-client bytes are passed one at a time
+  --client-log FILE  client-to-server bytes of every connection are appended to FILE as passed
 Writes "ready" to stdout once listening.
 """
 import select
@@ -13,7 +14,7 @@ import threading
 import time
 
 
-def pump(a, b, one_byte, deadline):
+def pump(a, b, one_byte, deadline, client_log=None):
     try:
         while True:
             timeout = None if deadline is None else deadline - time.time()
@@ -26,6 +27,9 @@ def pump(a, b, one_byte, deadline):
                 data = s.recv(1 if (one_byte and s is b) else 65536)
                 if not data:
                     return
+                if client_log is not None and s is a:
+                    client_log.write(data)
+                    client_log.flush()
                 (b if s is a else a).sendall(data)
     except OSError:
         pass
@@ -45,6 +49,9 @@ def main():
     one_byte = "--byte-at-a-time" in sys.argv
     if "--drop-first" in sys.argv:
         drop_first = float(sys.argv[sys.argv.index("--drop-first") + 1])
+    client_log = None
+    if "--client-log" in sys.argv:
+        client_log = open(sys.argv[sys.argv.index("--client-log") + 1], "ab")
     srv = socket.socket()
     srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     srv.bind(("127.0.0.1", listen_port))
@@ -57,7 +64,7 @@ def main():
         deadline = time.time() + drop_first if (count == 0 and drop_first is not None) else None
         count += 1
         print(f"accepted {count}", flush=True)
-        threading.Thread(target=pump, args=(client, upstream, one_byte, deadline), daemon=True).start()
+        threading.Thread(target=pump, args=(client, upstream, one_byte, deadline, client_log), daemon=True).start()
 
 
 if __name__ == "__main__":

@@ -48,16 +48,19 @@ inline Bytes ServerInit(uint16_t width, uint16_t height, const std::string& name
 }
 
 // What the client sends after ServerInit: SetPixelFormat then SetEncodings (default list, then
-// the desktop-size pseudo-encodings, then the extended clipboard while sharing is on).
-inline Bytes PixelFormatAndEncodings() {
+// the desktop-size pseudo-encodings, then the extended clipboard while sharing is on). Prompt
+// updates add ContinuousUpdates and Fence after the list.
+inline Bytes PixelFormatAndEncodings(bool prompt = false) {
     Bytes pf = {0, 0, 0, 0, 8, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    Bytes extensions = prompt ? Cat({U32(uint32_t(-313)), U32(uint32_t(-312))}) : Bytes{};
     Bytes enc = Cat({{2, 0},
-                     U16(8),
+                     U16(prompt ? 10 : 8),
                      U32(1),
                      U32(16),
                      U32(6),
                      U32(5),
                      U32(0),
+                     extensions,
                      U32(uint32_t(-308)),
                      U32(uint32_t(-223)),
                      U32(0xC0A1E5CE)});

@@ -379,8 +379,8 @@ TEST(Handshake, EncodingsByColoursAndQuality) {
     }
 }
 
-// With "updates" prompt the first update request follows SetEncodings at once; paced leaves it
-// to the next tick.
+// With "updates" prompt SetEncodings offers ContinuousUpdates and Fence and the first update
+// request follows it at once; paced leaves the list as designed and the request to the next tick.
 TEST(Handshake, PromptUpdatesAskForTheFirstUpdateAtOnce) {
     for (int32_t updates : {0, 1}) {
         hstest::FreshHandshake();
@@ -389,7 +389,7 @@ TEST(Handshake, PromptUpdatesAskForTheFirstUpdateAtOnce) {
         RfbSession.State = RfbState::AwaitServerInit;
         hstest::Feed(hstest::ServerInit(320, 200, ""), Cut::Whole);
         Config.Updates = 0;
-        Bytes expected = hstest::PixelFormatAndEncodings();
+        Bytes expected = hstest::PixelFormatAndEncodings(updates == 1);
         if (updates) expected = Cat({expected, {3, 1, 0, 0, 0, 0}, hstest::U16(320), hstest::U16(200)});
         EXPECT_EQ(nettest::Sent(), expected) << updates;
         EXPECT_EQ(RfbSession.UpdateRequestDue, updates ? 0 : 1) << updates;

@@ -1,7 +1,11 @@
 // The About box's traffic counters and the server encoding log.
 #include "dialogs_test_support.h"
 
+#include <cstdio>
+
 #include "net/session_state.h"
+#include "rfb/auto_quality.h"
+#include "rfb/continuous_updates.h"
 #include "rfb/rfb_session.h"
 #include "rfb/server_messages.h"
 #include "surface/frame_surface.h"
@@ -91,6 +95,28 @@ TEST_F(DialogsFixture, EncodingLogCountersInOrderAndVersion33) {
     Surface = saved;
 }
 
+// How updates come: paced by the timer, prompt, or continuous from the server.
+TEST_F(DialogsFixture, EncodingLogShowsHowUpdatesCome) {
+    struct Case {
+        int32_t prompt;
+        bool continuous;
+        std::u16string text;
+    };
+    const Case cases[] = {{0, false, u"paced"}, {1, false, u"prompt"}, {1, true, u"continuous"}};
+    for (const Case& c : cases) {
+        RfbSession.PromptUpdates = c.prompt;
+        ContinuousUpdates.enabled = c.continuous;
+        Answers[u"Server Encoding"] = [](Hwnd d) {
+            Shown = Read(d, {1264});
+            return Press(d, plat::IDOK);
+        };
+        EncodingLogDialog(MainWindow);
+        EXPECT_EQ(Shown, (std::vector<std::u16string>{c.text}));
+    }
+    RfbSession.PromptUpdates = 0;
+    ContinuousUpdates = ContinuousUpdatesRecord{};
+}
+
 TEST_F(DialogsFixture, EncodingLogShowsTrueColourBits) {
     FrameSurface saved = Surface;
     Surface.width = 1024;
@@ -106,6 +132,32 @@ TEST_F(DialogsFixture, EncodingLogShowsTrueColourBits) {
         EncodingLogDialog(MainWindow);
         EXPECT_EQ(Shown, (std::vector<std::u16string>{text}));
     }
+    RfbSession.Colours = 8;
+    Surface = saved;
+}
+
+// The automatic quality's changes, oldest first, in the list under the desktop; an 8-bit step
+// shows as "x8".
+TEST_F(DialogsFixture, EncodingLogListsAutomaticQualityChanges) {
+    FrameSurface saved = Surface;
+    Surface.width = 1024;
+    Surface.height = 768;
+    RfbSession.Colours = 24;
+    AutoQualityReset();
+    const char* lines[] = {"9 s 1.7 Mbit/s q6 -> q4", "20 s 76 kbit/s q4 -> 8-bit"};
+    for (const char* line : lines)
+        std::snprintf(AutoQuality.log[AutoQuality.logCount++], kAutoLogLineSize, "%s", line);
+    AutoQuality.eightBit = true;
+    Answers[u"Server Encoding"] = [](Hwnd d) {
+        Shown = Read(d, {1262});
+        const Hwnd list = plat::GetDlgItem(d, kIdAutoQualityLog);
+        for (int32_t i = 0; i < plat::ListCount(list); ++i) Shown.push_back(plat::ListItem(list, i));
+        return Press(d, plat::IDOK);
+    };
+    EncodingLogDialog(MainWindow);
+    EXPECT_EQ(Shown, (std::vector<std::u16string>{u"1024x768x8 vers:3.8", u"9 s 1.7 Mbit/s q6 -> q4",
+                                                  u"20 s 76 kbit/s q4 -> 8-bit"}));
+    AutoQualityReset();
     RfbSession.Colours = 8;
     Surface = saved;
 }

@@ -174,6 +174,16 @@ int32_t SetNonBlocking(Socket s, bool on) {
     return 0;
 }
 
+int32_t SetSocketOption(Socket s, int32_t level, int32_t name, int32_t value) {
+    // Linux's number for the option (<netinet/tcp.h> defines it as a macro of the same name,
+    // which would clash with the constant above).
+    constexpr int kLinuxTcpNoDelay = 1;
+    if (level != IPPROTO_TCP || name != TCP_NODELAY) return Fail(EINVAL);
+    const int on = value ? 1 : 0;
+    if (setsockopt(int(s), int(IPPROTO_TCP), kLinuxTcpNoDelay, &on, sizeof on) != 0) return Fail(errno);
+    return 0;
+}
+
 int32_t ConnectSocket(Socket s, uint32_t address, uint16_t port) {
     sockaddr_in sa{};
     sa.sin_family = AF_INET;

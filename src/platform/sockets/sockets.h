@@ -51,6 +51,11 @@ int32_t GetLastSocketError();
 
 Socket OpenTcpSocket();
 int32_t SetNonBlocking(Socket s, bool on);
+// setsockopt for the options the viewer sets: TCP_NODELAY at IPPROTO_TCP (small writes go out
+// at once instead of waiting for the acknowledgement of earlier ones).
+constexpr int32_t IPPROTO_TCP = 6;
+constexpr int32_t TCP_NODELAY = 0x0001;
+int32_t SetSocketOption(Socket s, int32_t level, int32_t name, int32_t value);
 // address: IPv4 in network byte order (as ParseDottedAddress returns). A non-blocking connect
 // in progress returns SOCKET_ERROR with WSAEWOULDBLOCK.
 int32_t ConnectSocket(Socket s, uint32_t address, uint16_t port);
