@@ -6,9 +6,9 @@
 
 #include "config/config.h"
 #include "net/send.h"
-#include "platform/backend.h"
-#include "platform/gdi.h"
-#include "platform/window.h"
+#include "platform/backend/backend.h"
+#include "platform/gdi/gdi.h"
+#include "platform/window/window.h"
 #include "replay.h"
 #include "rfb/handshake.h"
 #include "rfb/rfb_session.h"

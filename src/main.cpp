@@ -5,10 +5,10 @@
 
 #include "app/program_entry.h"
 #include "config/options.h"
-#include "platform/backend.h"
+#include "platform/backend/backend.h"
 #include "platform/instance/instance.h"
 #include "platform/registry/registry.h"
-#include "platform/script.h"
+#include "platform/script/script.h"
 
 int main(int argc, char** argv) {
     plat::BlockInstanceSignal(); // before any thread starts

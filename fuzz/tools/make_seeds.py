@@ -182,6 +182,15 @@ def running_seeds():
         write(t, "unknown-encoding-%d" % flags, head(flags, W, H) + unknown + raw)
         write(t, "outside-%d" % flags, head(flags, W, H) + outside)
         write(t, "resize-%d" % flags, head(flags, W, H, b"\x00\x80\x11") + rs)
+    # Cursor shapes at each pixel format: a rich cursor whose hot spot lies outside the
+    # framebuffer, an X cursor, a hidden (empty) one, one over the size limit, then a picture.
+    for colours, bpp in ((0, 1), (1, 2), (2, 4)):
+        mask = bytes([0xA5, 0x80]) * 3
+        shapes = update(rect(7, 90, 9, 3, -239, bytes(range(9 * 3 * bpp)) + mask),
+                        rect(2, 1, 10, 3, -240, b"\x12\x34\x56\xab\xcd\xef" + bytes([0xF0, 0xC0]) * 3 + mask),
+                        rect(0, 0, 0, 0, -240), rect(0, 0, 0, 4, -239))
+        big = update(rect(0, 0, 257, 2, -239, bytes(257 * 2 * bpp + 33 * 2)), rect(0, 0, 1, 1, 0, bytes(bpp)))
+        write(t, "cursor-shapes-%d" % bpp, head(colours << 2, W, H) + shapes + big + raw)
     # Extreme sizes: no bitmap can be had, every decoder still runs.
     s3 = Stream()
     big = update(rect(65000, 65000, 500, 500, 6, s3.rect_data(b"\0" * 1000)),

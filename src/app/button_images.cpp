@@ -2,7 +2,7 @@
 // looked up in a small colour key.
 
 #include "app/menu_bar.h"
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 
 namespace {
 

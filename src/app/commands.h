@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 using CommandHandler = plat::LResult (*)(uint32_t command);
 struct CommandRow {

@@ -6,10 +6,10 @@
 
 #include "app/menu_bar.h"
 #include "platform/base/text.h"
-#include "platform/clipboard.h"
-#include "platform/gdi.h"
-#include "platform/shell.h"
+#include "platform/gdi/gdi.h"
+#include "platform/shell/shell.h"
 #include "platform/system/system.h"
+#include "platform/window/clipboard.h"
 #include "shell/shell_state.h"
 #include "surface/frame_surface.h"
 #include "view/view_render.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/shell.h"
+#include "platform/shell/shell.h"
 
 constexpr uint32_t kMenuBarResource = 102;
 constexpr uint32_t kButtonBitmapResource = 133;

@@ -3,7 +3,7 @@
 
 #include "app/main_window.h"
 #include "net/session_state.h"
-#include "platform/clipboard.h"
+#include "platform/window/clipboard.h"
 #include "rfb/clipboard_share.h"
 #include "session/net_events.h"
 #include "session/session_control.h"

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 struct MessageHandlerRow {
     uint32_t message;

@@ -1,7 +1,7 @@
 // The platform taskbar: moved off the top of the screen while the main window has the focus,
 // given back when it loses it or closes.
 #include "app/main_window.h"
-#include "platform/shell.h"
+#include "platform/shell/shell.h"
 
 plat::Rect TaskbarRect;
 int32_t TaskbarShown = 0;

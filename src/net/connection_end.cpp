@@ -2,7 +2,7 @@
 #include "net/connection_end.h"
 
 #include "net/session_state.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "shell/shell_state.h"
 
 void CloseConnectionAsLost() {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "net/session_state.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "shell/shell_state.h"
 
 namespace {

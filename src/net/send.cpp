@@ -4,7 +4,7 @@
 #include "net/session_state.h"
 #include "platform/sockets/sockets.h"
 #include "platform/system/system.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "shell/hooks.h"
 #include "shell/shell_state.h"
 

@@ -3,7 +3,7 @@
 #include "rfb/clipboard_share.h"
 
 #include "config/config.h"
-#include "platform/clipboard.h"
+#include "platform/window/clipboard.h"
 #include "rfb/cut_text.h"
 #include "rfb/extended_clipboard.h"
 #include "rfb/rfb_session.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 // A text from the server (ServerCutText): put on the local clipboard when sharing is on.
 void ClipboardFromServer(const std::u16string& text);

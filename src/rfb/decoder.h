@@ -25,6 +25,7 @@ constexpr int32_t kEncodingZlib = 6;
 constexpr int32_t kEncodingTight = 7;
 constexpr int32_t kEncodingZrle = 16;
 constexpr int32_t kEncodingCursor = -239;
+constexpr int32_t kEncodingXCursor = -240;
 
 // Index into EncodingCounters of each counted encoding.
 enum EncodingCounterIndex : int32_t {
@@ -34,7 +35,7 @@ enum EncodingCounterIndex : int32_t {
     CounterZrle = 3,
     CounterZlib = 4,
     CounterTight = 5,
-    CounterNone = -1, // not counted (the cursor pseudo-encoding)
+    CounterNone = -1, // not counted (the cursor pseudo-encodings)
 };
 
 struct DecoderEntry {

@@ -1,10 +1,13 @@
 // Which encodings a session asks for: the command line's list as given, or the design's default;
-// in full colour Tight (with JPEG at the chosen quality) comes first; prompt updates add the
-// ContinuousUpdates and Fence pseudo-encodings.
+// in full colour Tight (with JPEG at the chosen quality) comes first; the cursor shape encodings
+// follow when the cursor is drawn here, and prompt updates add the ContinuousUpdates and Fence
+// pseudo-encodings.
 #include "config/config.h"
 #include "config/options.h"
 #include "rfb/auto_quality.h"
 #include "rfb/continuous_updates.h"
+#include "rfb/cursor_shape.h"
+#include "rfb/decoder.h"
 #include "rfb/fence.h"
 #include "rfb/handshake.h"
 #include "rfb/rfb_session.h"
@@ -46,6 +49,10 @@ int32_t ChooseEncodings(int32_t* list) {
     if (trueColour && quality >= 0 && Has(list, count, 7, 7) &&
         !Has(list, count, kEncodingQualityLevel0, kEncodingQualityLevel0 + 9))
         add(kEncodingQualityLevel0 + quality);
+    // "cursor" local: the server's cursor shape is asked for, to be drawn here.
+    if (Config.LocalCursor == 1)
+        for (int32_t e : {kEncodingCursor, kEncodingXCursor})
+            if (!Has(list, count, e, e)) add(e);
     // Prompt updates take the server's continuous updates where it offers them, paced by fences.
     if (RfbSession.PromptUpdates) {
         for (int32_t e : {kEncodingContinuousUpdates, kEncodingFence})

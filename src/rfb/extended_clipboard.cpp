@@ -7,7 +7,7 @@
 #include "config/config.h"
 #include "net/send.h"
 #include "platform/base/text.h"
-#include "platform/clipboard.h"
+#include "platform/window/clipboard.h"
 #include "rfb/clipboard_share.h"
 #include "rfb/cut_text.h"
 #include "rfb/rfb_bytes.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "net/record.h"
-#include "platform/shell.h"
+#include "platform/shell/shell.h"
 #include "platform/sockets/sockets.h"
 #include "rfb/auto_quality.h"
 #include "rfb/decoder.h"

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "rfb/cursor_shape.h"
 #include "rfb/decoder.h"
 #include "rfb/server_messages.h"
 
@@ -84,4 +85,5 @@ void ReleaseDecoderState() {
     DecodeBuffer = nullptr;
     DecodeBufferCapacity = 0;
     ReleaseTightState(); // Tight keeps streams of its own
+    ResetCursorShape();  // the window's normal arrow again
 }

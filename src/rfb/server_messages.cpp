@@ -6,11 +6,12 @@
 #include <cstring>
 #include <string>
 
-#include "platform/script.h"
+#include "platform/script/script.h"
 #include "platform/system/system.h"
 #include "rfb/auto_quality.h"
 #include "rfb/clipboard_share.h"
 #include "rfb/continuous_updates.h"
+#include "rfb/cursor_shape.h"
 #include "rfb/cut_text.h"
 #include "rfb/desktop_size.h"
 #include "rfb/extended_clipboard.h"
@@ -184,10 +185,12 @@ int32_t ParseRectHeader(const uint8_t* p, int32_t n) {
     uint32_t encoding = 0;
     if (!in.Has(12)) return 0;
     in.U16(x), in.U16(y), in.U16(w), in.U16(h), in.U32(encoding);
-    // A desktop-size rectangle carries the new size (and a reason and status), not an area.
-    const bool sizeRect =
-        int32_t(encoding) == kEncodingDesktopSize || int32_t(encoding) == kEncodingExtendedDesktopSize;
-    if (!sizeRect &&
+    // A desktop-size rectangle carries the new size (and a reason and status), not an area; a
+    // cursor shape its hot spot and size.
+    const int32_t e = int32_t(encoding);
+    const bool notArea = e == kEncodingDesktopSize || e == kEncodingExtendedDesktopSize ||
+                         e == kEncodingCursor || e == kEncodingXCursor;
+    if (!notArea &&
         (int32_t(x) + w > RfbSession.FramebufferWidth || int32_t(y) + h > RfbSession.FramebufferHeight))
         return -1;
     UpdateParser.rectX = x, UpdateParser.rectY = y;
@@ -198,22 +201,6 @@ int32_t ParseRectHeader(const uint8_t* p, int32_t n) {
     UpdateParser.rectanglesLeft -= 1;
     UpdateParser.UpdateState = RectData;
     return 12;
-}
-
-// The cursor pseudo-encoding: pixels and bit mask, skipped. A shape larger than the receive
-// buffer is skipped as it arrives.
-int32_t SkipCursorShape(const uint8_t* p, int32_t n) {
-    (void)p;
-    const uint64_t w = UpdateParser.rectWidth, h = UpdateParser.rectHeight;
-    const uint64_t size = (w + (w + 7) / 8) * h;
-    if (size > uint64_t(kServerMessageLimit)) {
-        UpdateParser.skipLeft = size;
-        UpdateParser.skipEndsRectangle = true;
-        return 0;
-    }
-    if (size > uint64_t(n)) return 0;
-    FinishRectangle(CounterNone);
-    return int32_t(size);
 }
 
 EncodingCounterIndex CounterOf(int32_t encoding) {
@@ -237,8 +224,8 @@ int32_t RectangleData(const uint8_t* p, int32_t n, bool* progress) {
         *progress = UpdateParser.UpdateState != RectData;
         return used;
     }
-    if (encoding == kEncodingCursor) {
-        int32_t used = SkipCursorShape(p, n);
+    if (encoding == kEncodingCursor || encoding == kEncodingXCursor) {
+        int32_t used = CursorShapeRect(n, p);
         *progress = UpdateParser.skipLeft > 0 || UpdateParser.UpdateState != RectData;
         return used;
     }

@@ -1,7 +1,7 @@
 // The surface at the server's framebuffer size, built within a paint cycle of the client window.
 #include "rfb/surface_size.h"
 
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "shell/shell_state.h"
 #include "surface/frame_surface.h"
 

@@ -2,7 +2,7 @@
 // return 0.
 #pragma once
 
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 // WM_NET_EVENT: wParam 0 bytes in ReceiveBuffer, 1 failed or closed; lParam session id * 256.
 plat::LResult NetEventHandler(plat::Hwnd window, uint32_t message, plat::WParam wParam, plat::LParam lParam);

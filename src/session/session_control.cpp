@@ -9,7 +9,7 @@
 #include "config/config.h"
 #include "net/session_state.h"
 #include "platform/base/text.h"
-#include "platform/shell.h"
+#include "platform/shell/shell.h"
 #include "platform/system/system.h"
 #include "rfb/handshake.h"
 #include "rfb/rfb_session.h"

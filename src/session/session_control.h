@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "net/address.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "shell/session_flags.h"
 
 // Main-window handler of WM_TIMER; returns 0.

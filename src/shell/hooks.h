@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 struct ServiceHookTable {
     // The bytes of one RFB message to the server: through the tunnel or the socket.

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "platform/shell.h"
-#include "platform/window.h"
+#include "platform/shell/shell.h"
+#include "platform/window/window.h"
 
 // Set while a message box or dialog is up or the main window lacks the focus.
 extern int32_t ModalActive;

@@ -9,8 +9,8 @@
 #include "config/config.h"
 #include "net/session_state.h"
 #include "platform/base/text.h"
-#include "platform/messages.h"
 #include "platform/registry/registry.h"
+#include "platform/window/messages.h"
 #include "shell/hooks.h"
 #include "ssh/known_hosts.h"
 

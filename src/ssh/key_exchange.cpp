@@ -8,8 +8,8 @@
 
 #include "crypto/modp_group14.h"
 #include "crypto/x25519.h"
-#include "platform/messages.h"
 #include "platform/registry/protect.h"
+#include "platform/window/messages.h"
 #include "shell/shell_state.h"
 #include "ssh/channel.h"
 #include "ssh/host_key_signature.h"

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 
 struct FrameSurface {
     int32_t width = 800; // framebuffer size; 800 x 600 until a server describes its screen

@@ -7,8 +7,8 @@
 
 #include "config/options.h"
 #include "platform/base/text.h"
-#include "platform/gdi.h"
-#include "platform/script.h"
+#include "platform/gdi/gdi.h"
+#include "platform/script/script.h"
 #include "surface/frame_surface.h"
 
 int32_t StatusLineNumber = 1;

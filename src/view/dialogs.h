@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "platform/dialog/dialog.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 // Dialog template identifiers.
 constexpr int32_t kConnectDialogId = 108;

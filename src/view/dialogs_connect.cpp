@@ -3,7 +3,7 @@
 #include "config/config.h"
 #include "platform/base/text.h"
 #include "platform/dialog/dialog.h"
-#include "platform/shell.h"
+#include "platform/shell/shell.h"
 #include "shell/session_flags.h"
 #include "surface/frame_surface.h"
 #include "surface/status_lines.h"

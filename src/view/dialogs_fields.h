@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 // A plain check box was clicked: its tick flips and the bound value becomes 1 when it was
 // unticked, else 0. The change stands at once.

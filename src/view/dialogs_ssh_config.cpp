@@ -5,7 +5,7 @@
 #include "config/config.h"
 #include "platform/base/text.h"
 #include "platform/dialog/dialog.h"
-#include "platform/messages.h"
+#include "platform/window/messages.h"
 #include "shell/shell_state.h"
 #include "ssh/host_keys.h"
 #include "view/dialogs.h"

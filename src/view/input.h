@@ -6,7 +6,7 @@
 
 #include "rfb/input_messages.h" // SendPointer, SendKey
 
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 // The stylus scrolls the view instead of sending pointer events (tool button 1337).
 extern int32_t PanMode;

@@ -1,5 +1,5 @@
 // Key-down and character handlers, shared by the main window and ClientWnd.
-#include "platform/messages.h"
+#include "platform/window/messages.h"
 #include "rfb/rfb_session.h"
 #include "shell/session_flags.h"
 #include "shell/shell_state.h"

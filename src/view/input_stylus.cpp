@@ -2,6 +2,7 @@
 // Each tests its conditions in a fixed order; 0 ends the message, 1 passes it on.
 #include "config/config.h"
 #include "platform/system/system.h"
+#include "rfb/cursor_shape.h"
 #include "rfb/rfb_session.h"
 #include "shell/session_flags.h"
 #include "shell/shell_state.h"
@@ -17,8 +18,12 @@ int32_t LastDragY = 0;
 
 namespace {
 
+// The pointer's framebuffer point; the cursor overlay follows it while pointer events are sent.
 plat::Point FramePoint(plat::LParam lParam) {
-    return ViewToFrame(uint32_t(plat::LoWord(uintptr_t(lParam))), uint32_t(plat::HiWord(uintptr_t(lParam))));
+    const uint32_t x = uint32_t(plat::LoWord(uintptr_t(lParam))),
+                   y = uint32_t(plat::HiWord(uintptr_t(lParam)));
+    if (!Config.ViewOnly) MoveCursorOverlay(int32_t(x), int32_t(y));
+    return ViewToFrame(x, y);
 }
 
 // Dragging the stylus to the right moves the picture to the right.
@@ -121,6 +126,7 @@ plat::LResult WheelTurned(plat::Hwnd window, uint32_t message, plat::WParam wPar
         InvalidateView();
         return 0;
     }
+    if (!Config.ViewOnly) MoveCursorOverlay(at.x, at.y);
     plat::Point p = ViewToFrame(uint32_t(at.x) & 0xFFFF, uint32_t(at.y) & 0xFFFF);
     uint8_t button = horizontal ? (notches > 0 ? kButtonWheelRight : kButtonWheelLeft)
                                 : (notches > 0 ? kButtonWheelUp : kButtonWheelDown);

@@ -11,6 +11,7 @@
 #include "shell/shell_state.h"
 #include "surface/frame_surface.h"
 #include "surface/view_scroll.h"
+#include "view/cursor_overlay.h"
 #include "view/view_smooth.h"
 
 int32_t PaintState = 0;
@@ -185,8 +186,10 @@ plat::LResult ClientPaint(plat::Hwnd window, uint32_t, plat::WParam, plat::LPara
         if (!FramebufferShown())
             plat::StretchBlt(dc, 0, 0, v.ViewWidth, v.ViewHeight, BackgroundDc, 0, 0, BackgroundWidth,
                              BackgroundHeight);
-        else if (w > 0 && h > 0)
+        else if (w > 0 && h > 0) {
             PaintFramebuffer(dc, x, y, w, h);
+            PaintCursorOverlay(dc, plat::Rect{x, y, x + w, y + h});
+        }
     }
     plat::EndPaint(window, info);
     return 0;

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "platform/system/imgdecmp.h"
 #include "platform/system/system.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 // 0 at process start (paint draws nothing); 1 once the main window is created; 2 after the first
 // paint has set up the surface and the background picture.

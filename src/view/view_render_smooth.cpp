@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "config/config.h"
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "surface/frame_surface.h"
 #include "view/view_render.h"
 #include "view/view_smooth.h"

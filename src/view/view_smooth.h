@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/window.h"
+#include "platform/gdi/gdi.h"
 
 // One axis of the mapping: view position c covers the source interval
 // [(c * num + base) / den, ((c + 1) * num + base) / den) in source pixels; the source has size
@@ -41,10 +41,6 @@ SmoothPlane BottomUpPlane(uint8_t* bits, int32_t width, int32_t height);
 // an axis are left alone.
 void SmoothScale(const SmoothPlane& src, const SmoothAxis& x, const SmoothAxis& y, const plat::Rect& rect,
                  const SmoothPlane& dst);
-
-namespace plat {
-struct Dc;
-}
 
 // Paints the view area paint of the zoomed or fitted framebuffer through the filter, by way of
 // a view-sized scaled buffer that is then blitted: only the area is computed. area is where the

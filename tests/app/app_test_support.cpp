@@ -14,9 +14,9 @@
 
 #include "app/menu_bar.h"
 #include "app/message_tables.h"
-#include "platform/backend.h"
+#include "platform/backend/backend.h"
 #include "platform/base/text.h"
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "platform/registry/registry.h"
 #include "platform/system/system.h"
 #include "shell/shell_state.h"

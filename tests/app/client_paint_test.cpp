@@ -6,7 +6,7 @@
 
 #include "app_test_support.h"
 #include "config/config.h"
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "rfb/rfb_session.h"
 #include "session/session_control.h"
 #include "shell/shell_state.h"

@@ -13,7 +13,7 @@
 #include "config/config.h"
 #include "net/send.h"
 #include "platform/base/text.h"
-#include "platform/shell.h"
+#include "platform/shell/shell.h"
 #include "platform/system/system.h"
 #include "session/session_control.h"
 #include "shell/shell_state.h"

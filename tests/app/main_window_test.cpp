@@ -10,7 +10,7 @@
 #include "app_test_support.h"
 #include "config/config.h"
 #include "net/session_state.h"
-#include "platform/shell.h"
+#include "platform/shell/shell.h"
 #include "shell/shell_state.h"
 #include "surface/frame_surface.h"
 #include "view/view_render.h"

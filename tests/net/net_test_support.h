@@ -16,9 +16,9 @@
 #include "config/options.h"
 #include "net/send.h"
 #include "net/session_state.h"
-#include "platform/backend.h"
+#include "platform/backend/backend.h"
 #include "platform/base/text.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "shell/session_flags.h"
 #include "shell/shell_state.h"
 

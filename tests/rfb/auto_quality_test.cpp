@@ -12,7 +12,7 @@
 #include "config/config.h"
 #include "config/options.h"
 #include "handshake_support.h"
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "platform/system/system.h"
 #include "rfb/auto_quality.h"
 #include "rfb/extended_clipboard.h"

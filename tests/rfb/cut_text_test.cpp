@@ -6,7 +6,7 @@
 
 #include "config/config.h"
 #include "decoder_stage.h"
-#include "platform/clipboard.h"
+#include "platform/window/clipboard.h"
 #include "rfb/clipboard_share.h"
 #include "rfb/cut_text.h"
 #include "shell/session_flags.h"

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "net/send.h"
-#include "platform/backend.h"
-#include "platform/gdi.h"
+#include "platform/backend/backend.h"
+#include "platform/gdi/gdi.h"
 #include "platform/system/system.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "rfb/rfb_session.h"
 #include "rfb/server_messages.h"
 #include "shell/hooks.h"

@@ -2,7 +2,7 @@
 // window's pending update area is marked painted; without a client window it is built all the same.
 #include <gtest/gtest.h>
 
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "rfb/surface_size.h"
 #include "shell/shell_state.h"
 #include "surface/frame_surface.h"

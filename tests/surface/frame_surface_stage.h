@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/gdi.h"
-#include "platform/window.h"
+#include "platform/backend/backend.h"
+#include "platform/gdi/gdi.h"
+#include "platform/window/window.h"
 #include "shell/hooks.h"
 #include "shell/shell_state.h"
 #include "surface/frame_surface.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "config/options.h"
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "surface/frame_surface.h"
 #include "surface/status_lines.h"
 

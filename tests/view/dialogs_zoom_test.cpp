@@ -2,7 +2,7 @@
 // at once and kept after Cancel.
 #include "dialogs_test_support.h"
 
-#include "platform/screen_internal.h"
+#include "platform/window/window_internal.h"
 #include "surface/frame_surface.h"
 
 using namespace dialogs_test;

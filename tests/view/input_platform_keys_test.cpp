@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "input_test_support.h"
-#include "platform/screen_internal.h"
-#include "platform/sdl_input.h"
-#include "platform/window.h"
+#include "platform/backend/sdl_input.h"
+#include "platform/window/window.h"
+#include "platform/window/window_internal.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "input_test_support.h"
-#include "platform/messages.h"
+#include "platform/window/messages.h"
 
 namespace {
 

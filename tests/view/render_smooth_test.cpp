@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "config/config.h"
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "surface/frame_surface.h"
 #include "surface/view_scroll.h"
 #include "view/view_render.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/script.h"
-#include "platform/window.h"
+#include "platform/script/script.h"
+#include "platform/window/window.h"
 
 namespace plat {
 

@@ -2,7 +2,6 @@
 // button, applied in order once the dialog has been initialised.
 #include <cstdio>
 
-#include "platform/backend.h"
 #include "platform/base/text.h"
 #include "platform/dialog/dialog_internal.h"
 

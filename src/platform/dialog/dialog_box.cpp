@@ -2,7 +2,6 @@
 // dialog procedure's messages, the scripted user's answers and EndDialog.
 #include <cstdio>
 
-#include "platform/backend.h"
 #include "platform/base/text.h"
 #include "platform/dialog/dialog_internal.h"
 

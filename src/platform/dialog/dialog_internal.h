@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/dialog/dialog.h"
-#include "platform/gdi.h"
-#include "platform/window.h"
+#include "platform/gdi/gdi.h"
+#include "platform/window/window.h"
 
 namespace plat::dlg {
 

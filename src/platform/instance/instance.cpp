@@ -9,14 +9,11 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/backend/backend.h"
 #include "platform/registry/registry.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace plat {
-namespace detail {
-void RaiseBackendWindow(); // sdl.cpp; nothing in headless mode
-} // namespace detail
-
 namespace {
 
 constexpr uint32_t kRaiseRequest = WM_USER + 0x7A1;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 
 namespace plat {
 

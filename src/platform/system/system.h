@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/cursor.h" // the wait cursor and the beep, drawn and counted by the screen
+#include "platform/gdi/cursor.h" // the wait cursor and the beep, drawn and counted by the screen
 
 namespace plat {
 

@@ -9,8 +9,8 @@
 
 #include "platform/dialog/dialog.h"
 #include "platform/dialog/dialog_internal.h"
-#include "platform/screen_internal.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
+#include "platform/window/window_internal.h"
 
 namespace dialog_test {
 

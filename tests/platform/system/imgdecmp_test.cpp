@@ -9,7 +9,7 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "platform/system/imgdecmp.h"
 #include "platform/system/system.h"
 

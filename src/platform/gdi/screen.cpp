@@ -1,0 +1,138 @@
+// The composed screen: one 24-bit bitmap that every window context draws into, and the list
+// of its changed parts that the backend shows next.
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+#include "platform/gdi/gdi_internal.h"
+#include "platform/gdi/screen.h"
+
+namespace plat {
+namespace {
+
+int32_t Width = 480;
+int32_t Height = 640;
+Bitmap* Screen = nullptr;
+std::vector<Rect> Dirty;
+constexpr size_t kMaxDirtyRects = 32;
+
+void FillDesktop(Bitmap* screen, const std::vector<Rect>& parts) {
+    Dc dc;
+    dc.target = screen;
+    Brush desktop{detail::kDesktopColour, true};
+    for (const Rect& r : parts) FillRect(&dc, r, &desktop);
+}
+
+int64_t Area(const Rect& r) {
+    return int64_t(r.Width()) * r.Height();
+}
+
+// Adds r, merging it with any rectangle it meets when the union is not much larger.
+void AddDirty(Rect r) {
+    for (size_t i = 0; i < Dirty.size();) {
+        Rect u = detail::UnionRect(Dirty[i], r);
+        bool meets = !detail::Intersect(Dirty[i], r).Empty();
+        if (meets || Area(u) <= Area(Dirty[i]) + Area(r) + 64) {
+            r = u;
+            Dirty.erase(Dirty.begin() + long(i));
+            i = 0;
+            continue;
+        }
+        ++i;
+    }
+    Dirty.push_back(r);
+    if (Dirty.size() > kMaxDirtyRects) {
+        Rect all;
+        for (const Rect& d : Dirty) all = detail::UnionRect(all, d);
+        Dirty.assign(1, all);
+    }
+}
+
+} // namespace
+
+namespace detail {
+
+void InitScreen(int32_t width, int32_t height) {
+    FreeScreen();
+    Width = std::clamp(width, 16, kMaxBitmapSide);
+    Height = std::clamp(height, 16, kMaxBitmapSide);
+}
+
+void FreeScreen() {
+    if (Screen) {
+        std::free(Screen->bits);
+        delete Screen;
+    }
+    Screen = nullptr;
+    Dirty.clear();
+}
+
+Bitmap* ScreenBitmap() {
+    if (!Screen) {
+        Screen = NewBitmap(Width, Height);
+        if (!Screen) return nullptr;
+        Screen->isScreen = true;
+        FillDesktop(Screen, {Rect{0, 0, Width, Height}});
+    }
+    return Screen;
+}
+
+void PaintDesktop(const std::vector<Rect>& parts) {
+    if (Bitmap* screen = ScreenBitmap()) FillDesktop(screen, parts);
+}
+
+Dc* NewScreenDc(Point origin, std::vector<Rect> clip) {
+    Dc* dc = new Dc;
+    dc->isScreenDc = true;
+    dc->target = ScreenBitmap();
+    dc->origin = origin;
+    dc->clipToTarget = false;
+    dc->clip = std::move(clip);
+    return dc;
+}
+
+bool IsScreenDc(const Dc* dc) {
+    return dc && dc->isScreenDc;
+}
+
+void MarkScreenDirty(const Rect& r) {
+    Rect c = Intersect(r, Rect{0, 0, Width, Height});
+    if (!c.Empty()) AddDirty(c);
+}
+
+std::vector<Rect> TakeScreenDirty() {
+    std::vector<Rect> out;
+    out.swap(Dirty);
+    return out;
+}
+
+bool ScreenDirty() {
+    return !Dirty.empty();
+}
+
+void ComposeRgb(const Rect& r, uint8_t* out, int32_t pitch) {
+    Bitmap* s = ScreenBitmap();
+    if (!s) return;
+    Rect c = Intersect(r, Rect{0, 0, Width, Height});
+    for (int32_t y = c.top; y < c.bottom; ++y) {
+        const uint8_t* src = PixelAt(s, c.left, y);
+        uint8_t* dst = out + int64_t(y - r.top) * pitch + int64_t(3) * (c.left - r.left);
+        for (int32_t x = c.left; x < c.right; ++x, src += 3, dst += 3) {
+            dst[0] = src[2];
+            dst[1] = src[1];
+            dst[2] = src[0];
+        }
+    }
+    DrawWaitCursor(r, out, pitch);
+}
+
+} // namespace detail
+
+int32_t ScreenWidth() {
+    return Width;
+}
+int32_t ScreenHeight() {
+    return Height;
+}
+
+} // namespace plat
