@@ -140,7 +140,6 @@ size_t TightLength(const Cursor& c, uint16_t w, uint16_t h, size_t bpp) {
 // with its data's length, -1 when its data is incomplete.
 int PseudoLength(const Cursor& c, int32_t encoding, uint16_t w, uint16_t h, size_t bpp, size_t& length) {
     switch (encoding) {
-    case -223: // DesktopSize
     case -224: // LastRect
     case -232: // PointerPos
         length = 0;
@@ -150,10 +149,6 @@ int PseudoLength(const Cursor& c, int32_t encoding, uint16_t w, uint16_t h, size
         break;
     case -240: // XCursor: two colours, then two bitmaps
         length = w && h ? 6 + (size_t(w) + 7) / 8 * h * 2 : 0;
-        break;
-    case -308: // ExtendedDesktopSize: the count of screens, 16 bytes each
-        if (!c.Has(4)) return -1;
-        length = 4 + size_t(16) * c.s[c.at];
         break;
     default:
         return 0;
@@ -248,6 +243,20 @@ bool ScanMessages(Capture& cap, size_t at, size_t* complete, std::vector<std::pa
                 const uint8_t* h = &s[r.at];
                 const uint16_t x = U16(h), y = U16(h + 2), w = U16(h + 4), hh = U16(h + 6);
                 const int32_t enc = int32_t(U32(h + 8));
+                if (enc == -223 || enc == -308) {
+                    // The desktop size pseudo-rectangles (the extended one with its screens): no
+                    // pixels; a size the server gives (status 0) is the framebuffer's from then on.
+                    r.at += 12;
+                    if (enc == -308) {
+                        if (!r.Has(4) || !r.Has(4 + size_t(16) * s[r.at])) {
+                            whole = false;
+                            break;
+                        }
+                        r.at += 4 + size_t(16) * s[r.at];
+                    }
+                    if (enc == -223 || y == 0) cap.width = w, cap.height = hh;
+                    continue;
+                }
                 size_t pseudo = 0;
                 const int kind =
                     PseudoLength(Cursor{s, r.at + 12}, enc, w, hh, size_t(cap.pixelBytes), pseudo);
@@ -257,7 +266,6 @@ bool ScanMessages(Capture& cap, size_t at, size_t* complete, std::vector<std::pa
                 }
                 if (kind > 0) {
                     r.at += 12 + pseudo;
-                    if (enc == -223 || enc == -308) cap.width = w, cap.height = hh;
                     if (enc == -224) break; // the update's last rectangle
                     continue;
                 }
@@ -294,12 +302,12 @@ bool ScanMessages(Capture& cap, size_t at, size_t* complete, std::vector<std::pa
         } else if (type == 2) {
             c.at += 1;
         } else if (type == 3) {
+            // ServerCutText; a negative length is the extended clipboard's, its size the magnitude.
             if (!c.Has(8)) break;
-            // An extended clipboard message gives its length negated.
             const int64_t length = int32_t(U32(&s[c.at + 4]));
-            const size_t n = size_t(length < 0 ? -length : length);
-            if (!c.Has(8 + n)) break;
-            c.at += 8 + n;
+            const size_t size = size_t(length < 0 ? -length : length);
+            if (!c.Has(8 + size)) break;
+            c.at += 8 + size;
         } else {
             return error = "server message type " + std::to_string(type), false;
         }

@@ -182,17 +182,6 @@ void RfbResetSession() {
     InputBlocked = 1;
 }
 
-void EndSessionOverLimit() {
-    RfbSession.FillCount = 0;
-    RfbSession.State = RfbState::Idle;
-    RfbSession.Generation++;
-    Hooks.endOverrunSession();
-    SessionEstablished = 0;
-    StatusLineNumber = 1;
-    ShowStatus(kOverLimitText);
-    GuardedMessageBoxOn(ClientWindow, kOverLimitText, u"Warning", plat::MB_OK | plat::MB_ICONWARNING);
-}
-
 void EndSessionOnProtocolError(const char16_t* text) {
     RfbSession.FillCount = 0;
     RfbSession.State = RfbState::Idle;
@@ -201,6 +190,11 @@ void EndSessionOnProtocolError(const char16_t* text) {
     SessionEstablished = 0;
     StatusLineNumber = 1;
     ShowStatus(text);
+}
+
+void EndSessionOverLimit() {
+    EndSessionOnProtocolError(kOverLimitText);
+    GuardedMessageBoxOn(ClientWindow, kOverLimitText, u"Warning", plat::MB_OK | plat::MB_ICONWARNING);
 }
 
 void RfbReceive(const uint8_t* bytes, int32_t count, std::atomic<int32_t>& handoff) {

@@ -204,6 +204,13 @@ void FillColour(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour) {
     InvalidateFrameRect(x, y, x + w, y + h);
 }
 
+// How far past a changed framebuffer area's place in the view the repaint reaches along an axis
+// shown `to` pixels for `from`: a pixel, and with smooth scaling growing the view, the bilinear
+// filter's reach of a source pixel besides.
+int64_t Reach(int64_t to, int64_t from) {
+    return Config.Smooth && to > from ? 2 + (to + from - 1) / from : 1;
+}
+
 } // namespace
 
 void CreateSurface(plat::Dc* dc, int32_t width, int32_t height) {
@@ -354,20 +361,24 @@ plat::Rect FrameRectToView(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
                 FitShapeArea(int32_t(rotated ? H : W), int32_t(rotated ? W : H), int32_t(VW), int32_t(VH));
             const int64_t aw = a.Width(), ah = a.Height();
             if (!rotated) {
-                left = a.left + x1 * aw / W - 1, right = a.left + x2 * aw / W + 1;
-                top = a.top + y1 * ah / H - 1, bottom = a.top + y2 * ah / H + 1;
+                const int64_t mx = Reach(aw, W), my = Reach(ah, H);
+                left = a.left + x1 * aw / W - mx, right = a.left + x2 * aw / W + mx;
+                top = a.top + y1 * ah / H - my, bottom = a.top + y2 * ah / H + my;
             } else {
-                left = a.left + y1 * aw / H - 1, right = a.left + y2 * aw / H + 1;
-                top = a.top + ah * (W - x2) / W - 1, bottom = a.top + ah * (W - x1) / W + 1;
+                const int64_t mx = Reach(aw, H), my = Reach(ah, W);
+                left = a.left + y1 * aw / H - mx, right = a.left + y2 * aw / H + mx;
+                top = a.top + ah * (W - x2) / W - my, bottom = a.top + ah * (W - x1) / W + my;
             }
             break;
         }
         if (!rotated) {
-            left = x1 * VW / W - 1, right = x2 * VW / W + 1;
-            top = y1 * VH / H - 1, bottom = y2 * VH / H + 1;
+            const int64_t mx = Reach(VW, W), my = Reach(VH, H);
+            left = x1 * VW / W - mx, right = x2 * VW / W + mx;
+            top = y1 * VH / H - my, bottom = y2 * VH / H + my;
         } else {
-            left = y1 * VW / H - 1, right = y2 * VW / H + 1;
-            top = VH * (W - x2) / W - 1, bottom = VH * (W - x1) / W + 1;
+            const int64_t mx = Reach(VW, H), my = Reach(VH, W);
+            left = y1 * VW / H - mx, right = y2 * VW / H + mx;
+            top = VH * (W - x2) / W - my, bottom = VH * (W - x1) / W + my;
         }
         break;
     default:

@@ -12,6 +12,7 @@
 #include "surface/frame_surface.h"
 #include "surface/view_scroll.h"
 #include "view/cursor_overlay.h"
+#include "view/view_smooth.h"
 
 int32_t PaintState = 0;
 
@@ -40,6 +41,8 @@ void PaintShapeKeepingFit(plat::Dc* dc, plat::Dc* source, int32_t x, int32_t y, 
     const int32_t left = std::max(paint.left, area.left), top = std::max(paint.top, area.top);
     const int32_t right = std::min(paint.right, area.right), bottom = std::min(paint.bottom, area.bottom);
     if (right <= left || bottom <= top) return;
+    plat::Point covered;
+    if (PaintSmoothly(dc, plat::Rect{left, top, right, bottom}, 3, rotated, area, &covered)) return;
     // Within the area the ordinary fit applies, with the area as the view.
     PaintSource s = PaintSourceRect(left - area.left, top - area.top, right - left, bottom - top, 3, rotated,
                                     0, 0, 20, W, H, area.Width(), area.Height());
@@ -69,14 +72,20 @@ void PaintFramebuffer(plat::Dc* dc, int32_t x, int32_t y, int32_t w, int32_t h) 
         return;
     }
     shapeShown = false;
-    PaintSource s = PaintSourceRect(x, y, w, h, mode, rotated, v.ScrollX, v.ScrollY, ClampedZoomFactor(),
-                                    Surface.width, Surface.height, v.ViewWidth, v.ViewHeight);
+    plat::Point covered;
+    const bool smooth = PaintSmoothly(dc, plat::Rect{x, y, x + w, y + h}, mode, rotated,
+                                      plat::Rect{0, 0, v.ViewWidth, v.ViewHeight}, &covered);
+    PaintSource s =
+        smooth ? PaintSource{}
+               : PaintSourceRect(x, y, w, h, mode, rotated, v.ScrollX, v.ScrollY, ClampedZoomFactor(),
+                                 Surface.width, Surface.height, v.ViewWidth, v.ViewHeight);
     if (s.op == PaintOp::Blit) plat::BitBlt(dc, x, y, w, h, source, s.x, s.y);
     if (s.op == PaintOp::Stretch) plat::StretchBlt(dc, x, y, w, h, source, s.x, s.y, s.w, s.h);
     // What lies beyond the framebuffer's right and bottom edges shows the background, never
     // what an earlier mode, zoom factor or the start-up picture left there.
-    plat::Point covered = FramebufferExtent(s, x, y, w, h, rotated ? Surface.height : Surface.width,
-                                            rotated ? Surface.width : Surface.height);
+    if (!smooth)
+        covered = FramebufferExtent(s, x, y, w, h, rotated ? Surface.height : Surface.width,
+                                    rotated ? Surface.width : Surface.height);
     plat::Brush* background = plat::GetStockBrush(plat::StockBrush::White);
     const int32_t right = x + w, bottom = y + h;
     if (covered.x < right)
