@@ -47,6 +47,17 @@ wait_link_quiet() {
   fail "the server kept sending for 180 s"
 }
 
+# Waits until a picture the viewer is writing keeps its size (it is written in one step).
+wait_file_complete() {
+  local last=-1 size i
+  for ((i = 0; i < 50; i++)); do
+    size=$(stat -c %s "$1")
+    [ "$size" = "$last" ] && return 0
+    last=$size
+    sleep 0.2
+  done
+}
+
 auto_quality_case() {
   local CORVALE=$1 CHANGER VIEWER code i
 
@@ -62,12 +73,17 @@ auto_quality_case() {
   start_delay_proxy "$VNC_PORT" 10 --rate 12000 --limit 16384 --log-up "$PEER_TMP/up.bin" \
     --log-down "$PEER_TMP/down.bin"
 
-  cat >"$PEER_TMP/s.txt" <<EOS
-wait-status "TCP session established" 20
-clipboard-expect "picture drawn" 240
-snapshot framebuffer $PEER_TMP/fb.png
-quit
-EOS
+  # Up to three pictures of the framebuffer, each taken when the clipboard says so: a quiet
+  # link does not prove the last change was asked for yet (paced requests), so the test asks
+  # again until the framebuffer shows the new picture.
+  {
+    echo 'wait-status "TCP session established" 20'
+    for k in 1 2 3; do
+      echo "clipboard-expect \"picture drawn $k\" 240"
+      echo "snapshot framebuffer $PEER_TMP/fb$k.png"
+    done
+    echo quit
+  } >"$PEER_TMP/s.txt"
   make_registry "$PEER_TMP/reg"
   timeout 300 "$CORVALE" --headless --config "$PEER_TMP/reg" --status-to-stderr --colours full --quality auto \
     --script "$PEER_TMP/s.txt" "127.0.0.1:$PROXY_PORT" 2>"$PEER_TMP/viewer.err" &
@@ -85,13 +101,25 @@ EOS
   kill $CHANGER
   DISPLAY=$XDISPLAY display -window root "$PEER_TMP/second.png" >/dev/null 2>&1
   wait_screen_settled
-  wait_link_quiet
-  set_x_clipboard "picture drawn"
+  x_screenshot "$PEER_TMP/screen.png"
+  local k matched=0
+  for k in 1 2 3; do
+    [ $matched -eq 0 ] && wait_link_quiet
+    set_x_clipboard "picture drawn $k"
+    for ((i = 0; i < 600; i++)); do
+      [ -s "$PEER_TMP/fb$k.png" ] && break
+      kill -0 $VIEWER 2>/dev/null || break
+      sleep 0.2
+    done
+    [ -s "$PEER_TMP/fb$k.png" ] || { cat "$PEER_TMP/viewer.err" >&2; fail "no framebuffer picture $k"; }
+    wait_file_complete "$PEER_TMP/fb$k.png"
+    [ $matched -eq 1 ] && continue
+    echo -n "8-bit framebuffer ($k): "
+    compare_pictures "$PEER_TMP/fb$k.png" "$PEER_TMP/screen.png" --levels 8,8,4 --tolerance 1 --min 99 &&
+      matched=1
+  done
   wait $VIEWER
   code=$?
   [ $code -eq 0 ] || { cat "$PEER_TMP/viewer.err" >&2; fail "viewer exit code $code"; }
-  x_screenshot "$PEER_TMP/screen.png"
-  echo -n "8-bit framebuffer: "
-  compare_pictures "$PEER_TMP/fb.png" "$PEER_TMP/screen.png" --levels 8,8,4 --tolerance 1 --min 99 ||
-    fail "framebuffer differs from the screen"
+  [ $matched -eq 1 ] || fail "framebuffer differs from the screen"
 }
