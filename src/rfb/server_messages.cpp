@@ -35,6 +35,7 @@ constexpr uint32_t kBeepExclamation = 0x30;
 // once when nothing changed) the tick paces it, so the two sides never spin. Continuous
 // updates: none, the server sends the next unasked.
 void UpdateComplete(bool drewRectangles, bool countsForScript = true) {
+    UpdateParser.updatesDone += 1;
     if (countsForScript) plat::ScriptNotifyUpdateComplete();
     if (ContinuousUpdatesOn()) return;
     if (RfbSession.PromptUpdates && drewRectangles && RfbSession.State == RfbState::Running)
@@ -308,6 +309,10 @@ int32_t ProcessServerMessages(const uint8_t* buffer, int32_t count) {
         }
     }
     return count;
+}
+
+bool RfbUpdateInProgress() {
+    return RfbSession.State == RfbState::Running && UpdateParser.UpdateState != MessageStart;
 }
 
 void ResetUpdateParser() {

@@ -54,6 +54,7 @@ struct UpdateParserRecord {
     uint32_t cutTextLeft = 0;       // bytes of a long ServerCutText text still to collect
     bool cutTextExtended = false;   // that text is an extended clipboard payload
     bool sizeOnly = false;          // the current update has had only desktop-size rectangles so far
+    uint32_t updatesDone = 0;       // updates completed in this session (wraps)
     StreamedRect stream;
 };
 extern UpdateParserRecord UpdateParser;
@@ -68,6 +69,10 @@ extern int32_t EncodingCounters[6];
 // nothing could be consumed), or -1 when a rectangle lies outside the framebuffer (the caller
 // then discards every buffered byte; the parser keeps expecting a rectangle header).
 int32_t ProcessServerMessages(const uint8_t* buffer, int32_t count);
+
+// True while a FramebufferUpdate of the running session has been partly received: its header
+// came, its last rectangle has not been finished yet.
+bool RfbUpdateInProgress();
 
 // Called by RfbResetSession at the start of every session: UpdateState MessageStart, colour
 // map all zero, counters 0, no skip or streamed rectangle pending.

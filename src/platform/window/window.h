@@ -117,6 +117,14 @@ void ReleaseWinDc(Hwnd window, Dc* dc);
 // headless backend.
 bool IsHeadless();
 
+// Holding the display back: whenever the message loop would show the screen's changes it asks
+// held() first (user-interface thread; null: never held). While held() says true the changes
+// stay on the screen bitmap (snapshots see them) and reach the display once held() says false,
+// but at most kPresentHoldMs after the loop first held them back. The viewer holds while a
+// picture is arriving in parts, so that the display is written once per picture.
+constexpr int64_t kPresentHoldMs = 40;
+void SetPresentHeldHook(bool (*held)());
+
 // The message-parameter helpers of the platform.
 inline int32_t LoWord(uintptr_t v) {
     return int32_t(v & 0xFFFF);

@@ -75,10 +75,11 @@ void ClearInput();
 
 // ---- message loop (window_messages.cpp)
 void ForgetWindowTimers(Window* w);
-void WakeMessageLoop();   // any thread
-int64_t NowMs();          // steady clock
-void ResetMessageState(); // tests: empties queues, timers, quit
-int64_t WaitCount();      // tests: how often the loop has gone to sleep
+void WakeMessageLoop();      // any thread
+int64_t NowMs();             // steady clock
+void ResetMessageState();    // tests: empties queues, timers, quit
+int64_t WaitCount();         // tests: how often the loop has gone to sleep
+bool (*PresentHeldHook())(); // tests: what SetPresentHeldHook set
 
 // ---- backend hooks: the sdl backend waits for events in SDL itself.
 struct BackendHooks {

@@ -28,9 +28,11 @@ std::vector<Timer> Timers;
 detail::BackendHooks Hooks;
 detail::IdleHooks Idle;
 std::atomic<void (*)()> WakeHook{nullptr}; // read by posting threads
+bool (*PresentHeld)() = nullptr;
 int64_t LastPresent = 0;
-std::atomic<int64_t> Waits{0};         // times the loop went to sleep (tests: no polling)
-constexpr int64_t kBusyPresentMs = 40; // while busy, the screen is still shown this often
+int64_t HeldSince = -1;        // when changes were first held back from the display, or -1
+std::atomic<int64_t> Waits{0}; // times the loop went to sleep (tests: no polling)
+constexpr int64_t kBusyPresentMs = kPresentHoldMs; // while busy, the screen is still shown this often
 
 bool TakePosted(Message& msg) {
     std::lock_guard<std::mutex> lock(QueueLock);
@@ -60,8 +62,16 @@ bool TakePaint(Message& msg) {
     return true;
 }
 
+// Shows the screen's changes, unless the hook holds them and they have been held for less than
+// kPresentHoldMs.
 void Present() {
-    LastPresent = detail::NowMs();
+    const int64_t now = detail::NowMs();
+    if (Hooks.present && detail::ScreenDirty() && PresentHeld && PresentHeld()) {
+        if (HeldSince < 0) HeldSince = now;
+        if (now - HeldSince < kPresentHoldMs) return;
+    }
+    LastPresent = now;
+    HeldSince = -1;
     if (Hooks.present && detail::ScreenDirty()) Hooks.present();
 }
 
@@ -82,6 +92,9 @@ int64_t NextWakeTime() {
         if (next < 0 || t.due < next) next = t.due;
     int64_t s = Idle.wakeTime ? Idle.wakeTime() : -1;
     if (s >= 0 && (next < 0 || s < next)) next = s;
+    // Changes held back from the display are shown when their hold runs out.
+    int64_t held = HeldSince < 0 ? -1 : HeldSince + kPresentHoldMs;
+    if (held >= 0 && (next < 0 || held < next)) next = held;
     return next;
 }
 
@@ -127,6 +140,10 @@ int64_t WaitCount() {
     return Waits.load();
 }
 
+bool (*PresentHeldHook())() {
+    return PresentHeld;
+}
+
 void WakeMessageLoop() {
     {
         std::lock_guard<std::mutex> lock(QueueLock);
@@ -154,6 +171,7 @@ void SetIdleHooks(const IdleHooks& hooks) {
 }
 
 void ResetMessageState() {
+    HeldSince = -1;
     {
         std::lock_guard<std::mutex> lock(QueueLock);
         Posted.clear();
@@ -164,6 +182,10 @@ void ResetMessageState() {
 }
 
 } // namespace detail
+
+void SetPresentHeldHook(bool (*held)()) {
+    PresentHeld = held;
+}
 
 LResult SendWinMessage(Hwnd w, uint32_t message, WParam wParam, LParam lParam) {
     if (!IsWindowAlive(w) || !w->proc) return 0;

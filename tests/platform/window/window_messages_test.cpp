@@ -301,3 +301,149 @@ TEST_F(MessageTest, TheIdleStepRunsWhenTheQueueIsEmptyAndNotForPeeks) {
 }
 
 } // namespace
+
+namespace {
+
+// ---- the present hold: changes reach the display when the hook lets them, or when the hold
+// runs out; the display hook posts a message so that the loop's caller sees each present.
+
+Hwnd PresentTarget = nullptr;
+bool HoldOn = false;
+int HoldAsked = 0;
+int64_t FirstHeldAt = -1; // when the hook first said "held"
+std::vector<int64_t> PresentedAt;
+bool ReleaseOnFirstHold = false; // the first "held" answer also posts a message, as arriving data would
+
+bool Held() {
+    ++HoldAsked;
+    if (HoldOn && FirstHeldAt < 0) {
+        FirstHeldAt = detail::NowMs();
+        if (ReleaseOnFirstHold) PostWinMessage(PresentTarget, WM_USER + 4, 0, 0);
+    }
+    return HoldOn;
+}
+
+void CountPresent() {
+    detail::TakeScreenDirty();
+    PresentedAt.push_back(detail::NowMs());
+    PostWinMessage(PresentTarget, WM_USER + 5, WParam(PresentedAt.size()), 0);
+}
+
+struct PresentHoldTest : MessageTest {
+    void SetUp() override {
+        MessageTest::SetUp();
+        detail::InitScreen(100, 80);
+        Drain(); // the window's first paint
+        detail::TakeScreenDirty();
+        PresentTarget = w;
+        HoldOn = false;
+        HoldAsked = 0;
+        FirstHeldAt = -1;
+        PresentedAt.clear();
+        ReleaseOnFirstHold = false;
+        detail::BackendHooks hooks;
+        hooks.present = CountPresent;
+        detail::SetBackendHooks(hooks);
+        SetPresentHeldHook(Held);
+        // A guard: a loop that misses what it should wake for ends here, long after any hold.
+        SetWinTimer(w, 77, 5000);
+    }
+    void TearDown() override {
+        SetPresentHeldHook(nullptr);
+        detail::SetBackendHooks(detail::BackendHooks{});
+        KillWinTimer(w, 77);
+        MessageTest::TearDown();
+    }
+    static void Damage() { detail::MarkScreenDirty(Rect{10, 10, 20, 20}); }
+};
+
+TEST_F(PresentHoldTest, WithoutAHoldChangesAreShownWhenTheLoopFirstGoesIdle) {
+    for (bool (*hook)() : {static_cast<bool (*)()>(nullptr), Held}) {
+        SetPresentHeldHook(hook);
+        PresentedAt.clear();
+        Damage();
+        int64_t before = detail::WaitCount();
+        Message m;
+        ASSERT_TRUE(GetMessage(m));
+        ASSERT_EQ(m.message, WM_USER + 5u);
+        EXPECT_EQ(PresentedAt.size(), 1u);
+        EXPECT_EQ(detail::WaitCount() - before, 1) << "shown before the first sleep";
+    }
+}
+
+TEST_F(PresentHoldTest, HeldChangesAreShownWhenTheHoldRunsOut) {
+    HoldOn = true;
+    Damage();
+    int64_t before = detail::WaitCount();
+    Message m;
+    ASSERT_TRUE(GetMessage(m));
+    ASSERT_EQ(m.message, WM_USER + 5u) << "woke for something else than the hold's end";
+    ASSERT_EQ(PresentedAt.size(), 1u);
+    EXPECT_GE(PresentedAt[0] - FirstHeldAt, kPresentHoldMs - 1);
+    // One sleep until the hold's end, the next one shows the changes (and returns at once).
+    EXPECT_EQ(detail::WaitCount() - before, 2);
+}
+
+TEST_F(PresentHoldTest, ReleasedChangesAreShownAtTheNextIdle) {
+    HoldOn = true;
+    ReleaseOnFirstHold = true;
+    Damage();
+    Message m;
+    ASSERT_TRUE(GetMessage(m));
+    ASSERT_EQ(m.message, WM_USER + 4u);
+    EXPECT_TRUE(PresentedAt.empty()) << "held while the hook says so";
+    HoldOn = false; // the update is complete
+    int64_t before = detail::WaitCount();
+    ASSERT_TRUE(GetMessage(m));
+    ASSERT_EQ(m.message, WM_USER + 5u);
+    EXPECT_EQ(PresentedAt.size(), 1u);
+    EXPECT_EQ(detail::WaitCount() - before, 1) << "no wait for the hold's end";
+}
+
+TEST_F(PresentHoldTest, ABusyLoopStillShowsHeldChangesWhenTheHoldRunsOut) {
+    HoldOn = true;
+    ReleaseOnFirstHold = true;
+    Damage();
+    Message m;
+    ASSERT_TRUE(GetMessage(m)); // the hold has begun
+    ASSERT_EQ(m.message, WM_USER + 4u);
+    // Messages keep coming, so the loop never sleeps: the busy path shows the changes.
+    int64_t before = detail::WaitCount();
+    PostWinMessage(w, WM_USER + 1, 0, 0);
+    while (PresentedAt.empty()) {
+        ASSERT_TRUE(GetMessage(m));
+        ASSERT_NE(m.message, WM_TIMER) << "not shown at the hold's end";
+        PostWinMessage(w, WM_USER + 1, 0, 0);
+    }
+    EXPECT_EQ(detail::WaitCount(), before);
+    EXPECT_GE(PresentedAt[0] - FirstHeldAt, kPresentHoldMs - 1);
+    Drain();
+}
+
+TEST_F(PresentHoldTest, AHoldWithNothingToShowSetsNoDeadline) {
+    // Held with nothing changed, and held again after the held changes were shown at the end of
+    // the hold (an update that stalls half-way): either way the idle loop sleeps until a post.
+    HoldOn = true;
+    for (bool changed : {false, true}) {
+        if (changed) {
+            Damage();
+            Message m;
+            ASSERT_TRUE(GetMessage(m));
+            ASSERT_EQ(m.message, WM_USER + 5u);
+        }
+        int64_t before = detail::WaitCount();
+        std::thread poster([this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            PostWinMessage(w, WM_USER + 1, 42, 0);
+        });
+        Message m;
+        ASSERT_TRUE(GetMessage(m));
+        poster.join();
+        EXPECT_EQ(m.wParam, 42u);
+        // One sleep: nothing wakes this loop but the post (no input, no timer due).
+        EXPECT_EQ(detail::WaitCount() - before, 1) << "changed " << changed;
+    }
+    EXPECT_EQ(PresentedAt.size(), 1u);
+}
+
+} // namespace
