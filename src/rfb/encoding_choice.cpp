@@ -1,4 +1,4 @@
-// Which encodings a session asks for: the command line's list as given, or the design's default;
+// Which encodings a session asks for: the command line's list as given, or the built-in default;
 // in full colour Tight (with JPEG at the chosen quality) comes first; the cursor shape encodings
 // follow when the cursor is drawn here, and prompt updates add the ContinuousUpdates and Fence
 // pseudo-encodings.
@@ -14,7 +14,7 @@
 
 namespace {
 
-// The full-colour default: Tight first, then the design's list, then the JPEG quality.
+// The full-colour default: Tight first, then the 8-bit default list, then the JPEG quality.
 constexpr int32_t kFullColourEncodings[] = {7, 1, 16, 6, 5, 0};
 
 bool Has(const int32_t* list, int32_t count, int32_t low, int32_t high) {

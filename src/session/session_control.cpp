@@ -166,7 +166,7 @@ void HandleConnectionLost() {
             WarningBox(u"Could not create a connection");
         }
         ShowStatus(u"Could not create a connection");
-        // Beside the design's text, a line that says why.
+        // Beside the handheld's text, a line that says why.
         std::u16string reason = FailReasonText(SessionState.FailReason.load());
         if (!reason.empty()) ShowStatus(reason.c_str());
         ReconnectAfterFailure(); // with autorecon, a failed reconnect is tried again

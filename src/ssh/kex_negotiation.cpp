@@ -12,7 +12,7 @@ namespace {
 constexpr int32_t kCookieLength = 16;
 constexpr int32_t kNameLists = 10; // the eight slots, then two language lists
 
-// Today's algorithms first, the design's set last, so that old servers still work.
+// Today's algorithms first, the handheld's original set last, so that old servers still work.
 const char* const kKexNames[] = {"curve25519-sha256", "curve25519-sha256@libssh.org",
                                  "diffie-hellman-group14-sha256", "diffie-hellman-group1-sha1"};
 // Reordered at every KEXINIT so that a remembered key's type comes first.

@@ -380,7 +380,7 @@ TEST(Handshake, EncodingsByColoursAndQuality) {
 }
 
 // With "updates" prompt SetEncodings offers ContinuousUpdates and Fence and the first update
-// request follows it at once; paced leaves the list as designed and the request to the next tick.
+// request follows it at once; paced leaves the list as it was and the request to the next tick.
 TEST(Handshake, PromptUpdatesAskForTheFirstUpdateAtOnce) {
     for (int32_t updates : {0, 1}) {
         hstest::FreshHandshake();
