@@ -39,9 +39,8 @@ namespace {
 
 constexpr size_t kPacket = 1448;       // bytes per packet, a TCP segment on Ethernet
 constexpr size_t kBucketQueue = 16384; // bytes that may wait for the bucket
-constexpr int kSocketBuffer = 16384;
-constexpr double kLateCredit =
-    0.02; // seconds of the relay's own lateness made up for   // SO_RCVBUF / SO_SNDBUF of the relay's sockets
+constexpr int kSocketBuffer = 16384;   // SO_RCVBUF / SO_SNDBUF of the relay's sockets
+constexpr double kLateCredit = 0.02;   // seconds of the relay's own lateness made up for
 
 volatile sig_atomic_t ReportWanted = 0;
 volatile sig_atomic_t StopWanted = 0;

@@ -1,10 +1,8 @@
 // EnableContinuousUpdates and EndOfContinuousUpdates, and when continuous updates are on.
 #include "rfb/continuous_updates.h"
 
-#include "net/send.h"
 #include "rfb/fence.h"
 #include "rfb/handshake.h"
-#include "rfb/rfb_bytes.h"
 #include "rfb/rfb_session.h"
 
 ContinuousUpdatesRecord ContinuousUpdates;
@@ -58,14 +56,7 @@ void ContinuousUpdatesFramebufferChanged() {
 }
 
 void SendEnableContinuousUpdates(bool enable, uint16_t x, uint16_t y, uint16_t width, uint16_t height) {
-    uint8_t message[10] = {};
-    message[0] = kMessageContinuousUpdates;
-    message[1] = enable ? 1 : 0;
-    uint8_t* q = WriteU16BE(message + 2, x);
-    q = WriteU16BE(q, y);
-    q = WriteU16BE(q, width);
-    WriteU16BE(q, height);
-    SendToServer(message, sizeof message);
+    SendAreaMessage(kMessageContinuousUpdates, enable ? 1 : 0, x, y, width, height);
 }
 
 void NoteOfferedExtensions(const int32_t* list, int32_t count) {

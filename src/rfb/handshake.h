@@ -21,6 +21,9 @@ int32_t RfbHeldCount();
 // counters 0, InputBlocked set.
 void RfbResetSession();
 // FramebufferUpdateRequest (10 bytes).
+// A client message of a type byte, a flag byte and an area (FramebufferUpdateRequest,
+// EnableContinuousUpdates): 10 bytes.
+void SendAreaMessage(uint8_t type, uint8_t flag, uint16_t x, uint16_t y, uint16_t width, uint16_t height);
 void SendUpdateRequest(int32_t incremental, uint16_t x, uint16_t y, uint16_t width, uint16_t height);
 // Clears UpdateRequestDue and asks for an incremental update of the whole framebuffer.
 void SendPendingUpdateRequest();

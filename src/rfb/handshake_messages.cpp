@@ -70,15 +70,19 @@ void SendSetEncodings() {
     SendToServer(message, int32_t(p - message));
 }
 
-void SendUpdateRequest(int32_t incremental, uint16_t x, uint16_t y, uint16_t width, uint16_t height) {
+void SendAreaMessage(uint8_t type, uint8_t flag, uint16_t x, uint16_t y, uint16_t width, uint16_t height) {
     uint8_t message[10] = {};
-    message[0] = 3;
-    message[1] = incremental ? 1 : 0;
+    message[0] = type;
+    message[1] = flag;
     uint8_t* p = WriteU16BE(message + 2, x);
     p = WriteU16BE(p, y);
     p = WriteU16BE(p, width);
     WriteU16BE(p, height);
     SendToServer(message, sizeof message);
+}
+
+void SendUpdateRequest(int32_t incremental, uint16_t x, uint16_t y, uint16_t width, uint16_t height) {
+    SendAreaMessage(3, incremental ? 1 : 0, x, y, width, height);
     AutoQualityRequestSent();
 }
 

@@ -8,11 +8,14 @@ VW=480 VH=614
 start_xvfb 1024x768x24
 start_desktop_content
 start_x11vnc
+# Each run repaints the whole fit view (the fit command) before its pictures: under load the
+# first update arrives in more pieces, and a part of the view repainted alone may pick a column
+# or row beside the one the whole view's mapping picks.
 for smooth in off on; do
   cat >"$PEER_TMP/$smooth.txt" <<EOS
 wait-status "TCP session established" 20
 wait-updates 1 30
-wait-ms 1000
+command 1334
 snapshot framebuffer $PEER_TMP/fb-$smooth.png
 snapshot screen $PEER_TMP/screen-$smooth.png
 quit
