@@ -11,7 +11,7 @@ cat >"$PEER_TMP/s.txt" <<EOS
 wait-status "TCP session established" 20
 wait-updates 1 30
 snapshot framebuffer $PEER_TMP/fb0.png
-wait-status "Server has closed the session" 30
+wait-status "Server has closed the session" 90
 wait-status "Next try in 1 s" 30
 wait-status "Next try in 2 s" 30
 wait-status "Next try in 4 s" 30
@@ -21,7 +21,7 @@ wait-updates 1 60
 quit
 EOS
 make_registry "$PEER_TMP/reg" '"autorecon"=dword:00000001'
-timeout 150 "$CORVALE" --headless --config "$PEER_TMP/reg" --status-to-stderr --encodings 1,0 \
+timeout 240 "$CORVALE" --headless --config "$PEER_TMP/reg" --status-to-stderr --encodings 1,0 \
   --script "$PEER_TMP/s.txt" "127.0.0.1:$VNC_PORT" </dev/null 2>"$PEER_TMP/err.txt" &
 viewer=$!
 PEER_PIDS+=($viewer)
@@ -37,8 +37,11 @@ wait_for_line() { # text, seconds
 for ((i = 0; i < 300; i++)); do [ -s "$PEER_TMP/fb0.png" ] && break; sleep 0.1; done
 [ -s "$PEER_TMP/fb0.png" ] || { cat "$PEER_TMP/err.txt" >&2; fail "no first picture"; }
 # The server goes away.
+# Until it has exited its socket stays open (a loaded machine can take a while): the close the
+# viewer waits for comes only then.
 kill "$server"
-for ((i = 0; i < 100; i++)); do kill -0 "$server" 2>/dev/null || break; sleep 0.1; done
+for ((i = 0; i < 600; i++)); do kill -0 "$server" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$server" 2>/dev/null && fail "x11vnc did not exit within 60 s of its TERM signal"
 wait_for_line "Next try in 8 s" 60 || { cat "$PEER_TMP/err.txt" >&2; fail "no back-off up to 8 s"; }
 setsid x11vnc -display "$XDISPLAY" -localhost -rfbport "$VNC_PORT" -forever -shared -nocursor -quiet -nopw \
   >"$PEER_TMP/x11vnc2.log" 2>&1 &
