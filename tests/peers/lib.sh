@@ -237,16 +237,21 @@ make_registry() {
 # missing. $1: optional extra config lines.
 SSH_USER=vnctest
 SSH_PASSWORD=vncpass123
-start_sshd() {
+# The test user is the machine's, shared by every tunnel test (legacy and stock sshd alike):
+# created under a lock, so two tests starting at once never race in useradd or chpasswd (both
+# fail while another holds /etc/passwd's or /etc/shadow's lock, as on a fresh machine).
+ensure_test_user() {
   [ "$(id -u)" -eq 0 ] || fail "sshd peer needs root (to create the test user)"
   mkdir -p /run/sshd && chmod 755 /run/sshd
-  # The test user is the machine's, shared by every tunnel test: create it under a lock, so two
-  # tests starting at once do not race in useradd or chpasswd.
   (
     flock 9
     id "$SSH_USER" >/dev/null 2>&1 || useradd -m -s /bin/bash "$SSH_USER" || exit 1
     echo "$SSH_USER:$SSH_PASSWORD" | chpasswd || exit 2
   ) 9>/tmp/corvale-test-user.lock || fail "could not create the test user $SSH_USER"
+}
+
+start_sshd() {
+  ensure_test_user
   SSH_DIR=$PEER_TMP/sshd
   mkdir -p "$SSH_DIR"
   [ -f "$SSH_DIR/ssh_host_dsa_key" ] || ssh-keygen -q -t dsa -N '' -f "$SSH_DIR/ssh_host_dsa_key" || fail "ssh-keygen failed"

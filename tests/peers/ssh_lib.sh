@@ -32,10 +32,7 @@ restart_sshd() {
 # (ed25519, ecdsa, rsa) made by ssh-keygen. Sets SSH_PORT and SSH_DIR. $1: optional extra config
 # lines (an algorithm restriction, a sign-on method).
 start_sshd_stock() {
-  [ "$(id -u)" -eq 0 ] || fail "sshd peer needs root (to create the test user)"
-  mkdir -p /run/sshd && chmod 755 /run/sshd
-  id "$SSH_USER" >/dev/null 2>&1 || useradd -m -s /bin/bash "$SSH_USER" || fail "useradd failed"
-  echo "$SSH_USER:$SSH_PASSWORD" | chpasswd || fail "chpasswd failed"
+  ensure_test_user
   SSH_DIR=$PEER_TMP/sshd
   mkdir -p "$SSH_DIR"
   local t
@@ -43,12 +40,18 @@ start_sshd_stock() {
     [ -f "$SSH_DIR/ssh_host_${t}_key" ] || ssh-keygen -q -t $t -N '' -f "$SSH_DIR/ssh_host_${t}_key" ||
       fail "ssh-keygen failed"
   done
-  SSH_PORT=$(free_port)
-  write_stock_sshd_config "${1:-}"
-  setsid /usr/sbin/sshd -D -f "$SSH_DIR/sshd_config" -E "$SSH_DIR/sshd.log" &
-  local pid=$!
-  PEER_PIDS+=($pid)
-  wait_port "$SSH_PORT" 15 && kill -0 $pid 2>/dev/null || { cat "$SSH_DIR/sshd.log" >&2; fail "sshd did not start"; }
+  local attempt pid
+  for attempt in 1 2 3; do
+    SSH_PORT=$(free_port)
+    write_stock_sshd_config "${1:-}"
+    setsid /usr/sbin/sshd -D -f "$SSH_DIR/sshd_config" -E "$SSH_DIR/sshd.log" &
+    pid=$!
+    PEER_PIDS+=($pid)
+    # Listening, and it is ours: a port another test took meanwhile makes sshd give up.
+    wait_port "$SSH_PORT" 30 && kill -0 $pid 2>/dev/null && return 0
+  done
+  cat "$SSH_DIR/sshd.log" >&2
+  fail "sshd did not start (three ports tried)"
 }
 
 # The stock configuration with $1 added in front (sshd keeps the first value of a keyword, so
