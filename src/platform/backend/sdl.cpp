@@ -1,8 +1,14 @@
 // The sdl backend: the handheld's screen in an SDL2 window (each screen pixel scale x scale),
 // updated only where the screen changed; mouse, keys and text become stylus, key and
-// character input. The message loop sleeps inside SDL_WaitEventTimeout; posts from other
-// threads wake it with an SDL user event.
+// character input. On X11 the message loop sleeps in poll on the X connection and an eventfd
+// that posts from other threads write, so a post costs one write and one wake-up (an SDL user
+// event would travel through the X server); elsewhere it sleeps inside SDL_WaitEventTimeout and
+// posts wake it with an SDL user event.
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -27,6 +33,11 @@ uint32_t WakeEvent = 0;
 std::atomic<bool> WakePending{false};
 int64_t LastPump = 0;
 constexpr int64_t kPumpEveryMs = 8;
+// The X connection the window's events come on, and the eventfd posts write; -1 when the video
+// driver is not X11 (then SDL waits and wakes).
+Display* XDisplay = nullptr;
+int XFd = -1;
+int WakeFd = -1;
 
 Window* CloseTarget() {
     if (Hwnd main = FindWin(u"KELW")) return main;
@@ -167,13 +178,45 @@ void Handle(const SDL_Event& ev) {
     }
 }
 
+// One pump of SDL's event sources, then every event it queued.
 void Drain() {
+    SDL_PumpEvents();
     SDL_Event ev;
-    while (SDL_PollEvent(&ev)) Handle(ev);
+    while (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) Handle(ev);
     LastPump = NowMs();
 }
 
+bool XReadable(int timeoutMs) {
+    pollfd p{XFd, POLLIN, 0};
+    return poll(&p, 1, timeoutMs) > 0;
+}
+
+// Events that no poll would announce: read from the X connection already (during a reply) or
+// queued by SDL.
+bool EventsQueued() {
+    return XEventsQueued(XDisplay, QueuedAlready) > 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
+void TakeWake() {
+    uint64_t count = 0;
+    if (read(WakeFd, &count, sizeof count) == ssize_t(sizeof count)) WakePending.store(false);
+}
+
+void WaitX(int64_t timeoutMs) {
+    XFlush(XDisplay);
+    if (EventsQueued()) {
+        Drain();
+        return;
+    }
+    pollfd fds[2] = {{XFd, POLLIN, 0}, {WakeFd, POLLIN, 0}};
+    int wait = timeoutMs < 0 ? -1 : int(std::min<int64_t>(timeoutMs, 1 << 30));
+    if (poll(fds, 2, wait) <= 0) return;
+    if (fds[1].revents & POLLIN) TakeWake();
+    if (fds[0].revents) Drain();
+}
+
 void Wait(int64_t timeoutMs) {
+    if (XFd >= 0) return WaitX(timeoutMs);
     SDL_Event ev;
     int got = timeoutMs < 0 ? SDL_WaitEvent(&ev)
                             : SDL_WaitEventTimeout(&ev, int(std::min<int64_t>(timeoutMs, 1 << 30)));
@@ -183,13 +226,45 @@ void Wait(int64_t timeoutMs) {
 
 void Wake() {
     if (WakePending.exchange(true)) return;
+    if (WakeFd >= 0) {
+        const uint64_t one = 1;
+        if (write(WakeFd, &one, sizeof one) < 0) {
+            // The counter is full: a wake is pending anyway.
+        }
+        return;
+    }
     SDL_Event ev{};
     ev.type = WakeEvent;
     if (SDL_PushEvent(&ev) != 1) WakePending.store(false);
 }
 
+// Input keeps flowing while the loop is busy; on X11 the pump runs only when there is input.
 void Pump() {
-    if (NowMs() - LastPump >= kPumpEveryMs) Drain();
+    if (NowMs() - LastPump < kPumpEveryMs) return;
+    if (XFd >= 0 && !EventsQueued() && !XReadable(0)) {
+        LastPump = NowMs();
+        return;
+    }
+    Drain();
+}
+
+// The X connection of the window, where the video driver is X11.
+void OpenXWait() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(Win, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (fd < 0) return;
+    WakeFd = fd;
+    XDisplay = info.info.x11.display;
+    XFd = ConnectionNumber(XDisplay);
+}
+
+void CloseXWait() {
+    if (WakeFd >= 0) close(WakeFd);
+    WakeFd = XFd = -1;
+    XDisplay = nullptr;
+    WakePending.store(false);
 }
 
 // Copies one screen rectangle into the window surface, scaled.
@@ -276,6 +351,7 @@ bool StartSdl(const BackendOptions& options) {
         return false;
     }
     WakeEvent = SDL_RegisterEvents(1);
+    OpenXWait();
     SDL_StartTextInput();
     BackendHooks hooks;
     hooks.wait = Wait;
@@ -293,6 +369,7 @@ void StopSdl() {
     TouchPointer = false;
     SetBackendHooks(BackendHooks{});
     SetClipboardHooks(ClipboardHooks{});
+    CloseXWait();
     if (Win) SDL_DestroyWindow(Win);
     Win = nullptr;
     SDL_Quit();
