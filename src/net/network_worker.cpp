@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "net/receive_wanted.h"
 #include "net/session_state.h"
 #include "platform/window/window.h"
 #include "shell/shell_state.h"
@@ -191,6 +192,7 @@ void NetworkWorkerRound() {
         return;
     }
     int32_t timeout = (connected && !released) ? kHeldBufferWaitMs : kSocketWaitMs;
+    if (connected && released) ApplyWantedBytes(s);
     bool useWrite = !sets.write.empty();
     bool useRead = !sets.read.empty();
 

@@ -29,4 +29,7 @@ void ClearSessionState() {
     SessionState.Port = 0;
     for (char& c : SessionState.Host) c = 0;
     SessionState.FailReason.store(0);
+    SessionState.WantedBytes.store(0);
+    SessionState.MarkedSocket = plat::INVALID_SOCKET;
+    SessionState.Mark = 1;
 }

@@ -37,6 +37,12 @@ struct SessionStateRecord {
     // Why the connection could not be made (a platform error: WSAECONNREFUSED, WSAHOST_NOT_FOUND,
     // ...), 0 when unknown; the worker writes it before it posts the failure.
     std::atomic<int32_t> FailReason{0};
+    // Bytes the RFB machine must have beyond those it holds before its next step can do
+    // anything (0: any byte will do). The worker's select waits for that many on the socket.
+    std::atomic<int32_t> WantedBytes{0};
+    // Worker only: the socket whose receive low-water mark it set, and that mark.
+    plat::Socket MarkedSocket = plat::INVALID_SOCKET;
+    int32_t Mark = 1;
 };
 
 extern SessionStateRecord SessionState;

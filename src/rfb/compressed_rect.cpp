@@ -32,7 +32,10 @@ int32_t DecodeCompressedRect(int32_t available, const uint8_t* data, const Compr
         UpdateParser.stream.compressedLeft = length;
         return 4 + FeedPiece(available - 4, data + 4, decoder);
     }
-    if (!in.Has(length)) return 0;
+    if (!in.Has(length)) {
+        WantRectangleBytes(4 + int64_t(length), available);
+        return 0;
+    }
     decoder.begin();
     decoder.feed(data + 4, length);
     if (decoder.afterFeed) decoder.afterFeed();

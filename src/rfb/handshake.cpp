@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "config/config.h"
+#include "net/receive_wanted.h"
 #include "net/record.h"
 #include "platform/shell/shell.h"
 #include "platform/sockets/sockets.h"
@@ -197,6 +199,13 @@ void EndSessionOverLimit() {
     GuardedMessageBoxOn(ClientWindow, kOverLimitText, u"Warning", plat::MB_OK | plat::MB_ICONWARNING);
 }
 
+// The worker waits for what the next step needs; only on a direct connection (through the
+// tunnel the socket carries SSH packets, not these bytes).
+void PublishWantedBytes() {
+    const bool direct = !Config.Ssh2 && RfbSession.State == RfbState::Running;
+    WantReceiveBytes(direct ? ServerMessageBytesWanted() : 0);
+}
+
 void RfbReceive(const uint8_t* bytes, int32_t count, std::atomic<int32_t>& handoff) {
     RecordChunk(bytes, count);
     AutoQualityReceived(count);
@@ -232,6 +241,7 @@ void RfbReceive(const uint8_t* bytes, int32_t count, std::atomic<int32_t>& hando
         uint32_t generation = RfbSession.Generation;
         RunStep();
         AfterStep();
+        PublishWantedBytes();
         if (RfbSession.Generation != generation) {
             Release(handoff); // the session's bytes are gone; the rest of the chunk with them
             return;

@@ -282,6 +282,7 @@ int32_t ProcessServerMessages(const uint8_t* buffer, int32_t count) {
     bool dataDue = false;
     while (position < count || dataDue) {
         dataDue = false;
+        UpdateParser.wantMore = 0; // only the step that stops the pass may say what it waits for
         const int32_t left = count - position;
         if (UpdateParser.skipLeft > 0) {
             position += SkipPending(left);
@@ -309,6 +310,14 @@ int32_t ProcessServerMessages(const uint8_t* buffer, int32_t count) {
         }
     }
     return count;
+}
+
+void WantRectangleBytes(int64_t total, int32_t available) {
+    UpdateParser.wantMore = total > available ? total - available : 0;
+}
+
+int64_t ServerMessageBytesWanted() {
+    return UpdateParser.wantMore;
 }
 
 bool RfbUpdateInProgress() {

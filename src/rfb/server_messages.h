@@ -54,6 +54,7 @@ struct UpdateParserRecord {
     uint32_t cutTextLeft = 0;       // bytes of a long ServerCutText text still to collect
     bool cutTextExtended = false;   // that text is an extended clipboard payload
     bool sizeOnly = false;          // the current update has had only desktop-size rectangles so far
+    int64_t wantMore = 0;           // after a pass: bytes the next step needs past the buffer's end (0: any)
     uint32_t updatesDone = 0;       // updates completed in this session (wraps)
     StreamedRect stream;
 };
@@ -69,6 +70,13 @@ extern int32_t EncodingCounters[6];
 // nothing could be consumed), or -1 when a rectangle lies outside the framebuffer (the caller
 // then discards every buffered byte; the parser keeps expecting a rectangle header).
 int32_t ProcessServerMessages(const uint8_t* buffer, int32_t count);
+
+// A decoder waiting for a rectangle's data: it needs `total` bytes from where its `available`
+// bytes start (their count known from the data's own length fields). The network worker then
+// waits for the missing bytes instead of reporting each packet.
+void WantRectangleBytes(int64_t total, int32_t available);
+// After a pass of ProcessServerMessages: the bytes it needs past those it was given (0: any).
+int64_t ServerMessageBytesWanted();
 
 // True while a FramebufferUpdate of the running session has been partly received: its header
 // came, its last rectangle has not been finished yet.

@@ -378,6 +378,8 @@ int32_t GatherPiece(int32_t available, const uint8_t* data) {
     if (Gathered.data && Gathered.capacity >= Progress.header.length)
         std::memcpy(Gathered.data + Progress.gathered, data, take);
     Progress.gathered += take;
+    // Nothing shows before the last byte: the rest is waited for whole.
+    WantRectangleBytes(Progress.header.length - Progress.gathered, 0);
     if (Progress.gathered == Progress.header.length) {
         Progress.gathering = false;
         // A buffer that could not be had leaves the rectangle undrawn (its streams out of step).
@@ -406,7 +408,10 @@ int32_t DecodeTight(int32_t available, const uint8_t* data) {
         FinishRectangle(CounterTight);
         return int32_t(total);
     }
-    if (total <= kServerMessageLimit) return 0; // it will fit: wait for the rest
+    if (total <= kServerMessageLimit) {
+        WantRectangleBytes(total, available); // it will fit: wait for the rest
+        return 0;
+    }
     Progress = TightProgress{};
     Progress.gathering = true;
     Progress.header = h;

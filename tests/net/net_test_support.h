@@ -144,6 +144,8 @@ struct Listener {
 };
 // A port with nobody listening on it.
 uint16_t ClosedPort();
+// Bytes waiting to be received on descriptor fd (FIONREAD), or -1.
+long Pending(int fd);
 
 // A peer on its own thread: accepts one connection, then for each turn writes its bytes and
 // reads exactly `expect` bytes of the client's into *received; closes the connection at the end.

@@ -1,5 +1,6 @@
 // The worker loop, driven round by round on this thread against loopback peers.
 #include "net/net_test_support.h"
+#include "net/receive_wanted.h"
 
 #include <unistd.h>
 
@@ -89,6 +90,59 @@ TEST_F(Worker, ConnectsReceivesAndSeesTheClose) {
     EXPECT_EQ(SessionState.Socket.load(), plat::INVALID_SOCKET);
     // Once failed, nothing more is posted for the session.
     EXPECT_FALSE(RoundsUntilPost(p, 2));
+}
+
+// The parser's need: with 100 bytes wanted, 60 waiting are not reported; the chunk comes once
+// all 100 are there. A need of nothing reports the next byte.
+TEST_F(Worker, AChunkWaitsForTheBytesTheParserWants) {
+    nettest::Listener server;
+    Request("127.0.0.1", server.port);
+    Posted p;
+    ASSERT_TRUE(RoundsUntilPost(p));
+    int peer = server.Accept();
+    ASSERT_GE(peer, 0);
+    WantReceiveBytes(100);
+    std::vector<uint8_t> data(100, 0x42);
+    ASSERT_EQ(::write(peer, data.data(), 60), 60);
+    const int ours = int(SessionState.Socket.load());
+    for (int i = 0; i < 10000 && nettest::Pending(ours) < 60; ++i) plat::SleepMs(1);
+    ASSERT_EQ(nettest::Pending(ours), 60);
+    ASSERT_EQ(::write(peer, data.data(), 40), 40);
+    ASSERT_TRUE(RoundsUntilPost(p));
+    EXPECT_EQ(p.wParam, 0u);
+    EXPECT_EQ(SessionState.ReceivedLength, 100);
+
+    WantReceiveBytes(0);
+    SessionState.BufferReleased.store(1);
+    ASSERT_EQ(::write(peer, "z", 1), 1);
+    ASSERT_TRUE(RoundsUntilPost(p));
+    EXPECT_EQ(SessionState.ReceivedLength, 1);
+    ::close(peer);
+}
+
+// A smaller need than before wakes a worker that may be waiting for the larger one (here a wait
+// without limit on a quiet socket, which only the wake ends); needs are held to 0 ..
+// kMostWantedBytes.
+TEST_F(Worker, ASmallerNeedWakesTheWorkersWait) {
+    nettest::Listener server;
+    Request("127.0.0.1", server.port);
+    Posted p;
+    ASSERT_TRUE(RoundsUntilPost(p));
+    int peer = server.Accept();
+    WantReceiveBytes(int64_t(1) << 40);
+    EXPECT_EQ(SessionState.WantedBytes.load(), kMostWantedBytes);
+    plat::SocketSets drain;
+    drain.read = {SessionState.Socket.load()};
+    drain.wakeable = true;
+    plat::SelectSockets(drain, 0); // a wake left by earlier calls
+    WantReceiveBytes(10);
+    plat::SocketSets sets;
+    sets.read = {SessionState.Socket.load()};
+    sets.wakeable = true;
+    EXPECT_EQ(plat::SelectSockets(sets, -1), 0);
+    WantReceiveBytes(-7);
+    EXPECT_EQ(SessionState.WantedBytes.load(), 0);
+    ::close(peer);
 }
 
 TEST_F(Worker, RefusedConnectionFails) {

@@ -175,13 +175,23 @@ int32_t SetNonBlocking(Socket s, bool on) {
 }
 
 int32_t SetSocketOption(Socket s, int32_t level, int32_t name, int32_t value) {
-    // Linux's number for the option (<netinet/tcp.h> defines it as a macro of the same name,
-    // which would clash with the constant above).
+    // Linux's number for TCP_NODELAY (<netinet/tcp.h> defines it as a macro of the same name,
+    // which would clash with the constant above); the platform's numbers for the socket level,
+    // whose names <sys/socket.h> has taken over here with Linux's.
     constexpr int kLinuxTcpNoDelay = 1;
-    if (level != IPPROTO_TCP || name != TCP_NODELAY) return Fail(EINVAL);
-    const int on = value ? 1 : 0;
-    if (setsockopt(int(s), int(IPPROTO_TCP), kLinuxTcpNoDelay, &on, sizeof on) != 0) return Fail(errno);
-    return 0;
+    constexpr int32_t kPlatformSolSocket = 0xffff, kPlatformRcvLowat = 0x1004;
+    if (level == IPPROTO_TCP && name == TCP_NODELAY) {
+        const int on = value ? 1 : 0;
+        if (setsockopt(int(s), int(IPPROTO_TCP), kLinuxTcpNoDelay, &on, sizeof on) != 0) return Fail(errno);
+        return 0;
+    }
+    if (level == kPlatformSolSocket && name == kPlatformRcvLowat) {
+        if (value < 1) return Fail(EINVAL);
+        const int bytes = value;
+        if (setsockopt(int(s), SOL_SOCKET, SO_RCVLOWAT, &bytes, sizeof bytes) != 0) return Fail(errno);
+        return 0;
+    }
+    return Fail(EINVAL);
 }
 
 int32_t ConnectSocket(Socket s, uint32_t address, uint16_t port) {

@@ -52,9 +52,13 @@ int32_t GetLastSocketError();
 Socket OpenTcpSocket();
 int32_t SetNonBlocking(Socket s, bool on);
 // setsockopt for the options the viewer sets: TCP_NODELAY at IPPROTO_TCP (small writes go out
-// at once instead of waiting for the acknowledgement of earlier ones).
+// at once instead of waiting for the acknowledgement of earlier ones), and SO_RCVLOWAT at
+// SOL_SOCKET (select reports the socket readable once that many bytes are waiting, or at its end
+// or an error; a receive still takes whatever is there).
 constexpr int32_t IPPROTO_TCP = 6;
 constexpr int32_t TCP_NODELAY = 0x0001;
+constexpr int32_t SOL_SOCKET = 0xffff;
+constexpr int32_t SO_RCVLOWAT = 0x1004;
 int32_t SetSocketOption(Socket s, int32_t level, int32_t name, int32_t value);
 // address: IPv4 in network byte order (as ParseDottedAddress returns). A non-blocking connect
 // in progress returns SOCKET_ERROR with WSAEWOULDBLOCK.

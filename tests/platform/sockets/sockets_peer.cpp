@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -50,4 +51,13 @@ long PeerRead(int fd, void* data, size_t size) {
 }
 uint32_t PeerNetworkOrder(uint32_t hostOrder) {
     return htonl(hostOrder);
+}
+long PeerPending(int fd) {
+    int n = 0;
+    return ioctl(fd, FIONREAD, &n) == 0 ? n : -1;
+}
+int PeerReceiveMark(int fd) {
+    int mark = 0;
+    socklen_t len = sizeof mark;
+    return getsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &mark, &len) == 0 ? mark : -1;
 }

@@ -16,3 +16,7 @@ void PeerClose(int fd);
 long PeerWrite(int fd, const void* data, size_t size);
 long PeerRead(int fd, void* data, size_t size);
 uint32_t PeerNetworkOrder(uint32_t hostOrder);
+// Bytes waiting to be received on fd (FIONREAD), or -1.
+long PeerPending(int fd);
+// fd's receive low-water mark (SO_RCVLOWAT), or -1.
+int PeerReceiveMark(int fd);

@@ -139,6 +139,65 @@ TEST(Sockets, DataBothWaysThenZeroAfterThePeerCloses) {
     EXPECT_EQ(RecvSocket(c.ours, buffer, sizeof buffer), 0);
 }
 
+// Waits (up to 10 s) until fd has `bytes` waiting.
+bool WaitPending(int fd, long bytes) {
+    for (int i = 0; i < 10000 && PeerPending(fd) < bytes; ++i) SleepMs(1);
+    return PeerPending(fd) >= bytes;
+}
+
+TEST(Sockets, ReceiveLowWaterMarkHoldsReadinessUntilThatManyBytesOrTheEnd) {
+    Connection c;
+    ASSERT_EQ(SetSocketOption(c.ours, SOL_SOCKET, SO_RCVLOWAT, 100), 0);
+    EXPECT_EQ(PeerReceiveMark(int(c.ours)), 100);
+    char data[100];
+    std::memset(data, 'x', sizeof data);
+    uint8_t buffer[256];
+    SocketSets sets;
+
+    // 50 bytes waiting: not readable yet; 100: readable, and a receive takes them all.
+    ASSERT_EQ(PeerWrite(c.peer, data, 50), 50);
+    ASSERT_TRUE(WaitPending(int(c.ours), 50));
+    sets.read = {c.ours};
+    EXPECT_EQ(SelectSockets(sets, 0), 0);
+    ASSERT_EQ(PeerWrite(c.peer, data, 50), 50);
+    sets = SocketSets{};
+    sets.read = {c.ours};
+    EXPECT_EQ(SelectSockets(sets, 10000), 1);
+    EXPECT_EQ(RecvSocket(c.ours, buffer, sizeof buffer), 100);
+
+    // A receive takes what is there even under the mark; the peer's end is readable at once.
+    ASSERT_EQ(PeerWrite(c.peer, data, 10), 10);
+    ASSERT_TRUE(WaitPending(int(c.ours), 10));
+    EXPECT_EQ(RecvSocket(c.ours, buffer, sizeof buffer), 10);
+    ASSERT_EQ(PeerWrite(c.peer, data, 20), 20);
+    PeerClose(c.peer);
+    c.peer = -1;
+    sets = SocketSets{};
+    sets.read = {c.ours};
+    EXPECT_EQ(SelectSockets(sets, 10000), 1);
+    EXPECT_EQ(RecvSocket(c.ours, buffer, sizeof buffer), 20);
+    EXPECT_EQ(RecvSocket(c.ours, buffer, sizeof buffer), 0);
+}
+
+TEST(Sockets, OptionsOutsideTheSubsetAndMarksUnderOneAreRefused) {
+    Connection c;
+    struct Case {
+        int32_t level, name, value;
+    };
+    const Case cases[] = {
+        {SOL_SOCKET, SO_RCVLOWAT, 0},  {SOL_SOCKET, SO_RCVLOWAT, -5},
+        {SOL_SOCKET, TCP_NODELAY, 1}, // the TCP option at the socket level
+        {IPPROTO_TCP, SO_RCVLOWAT, 1}, {0, 0, 1},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(SetSocketOption(c.ours, k.level, k.name, k.value), SOCKET_ERROR)
+            << k.level << " " << k.name;
+        EXPECT_EQ(GetLastSocketError(), WSAEINVAL);
+    }
+    EXPECT_EQ(PeerReceiveMark(int(c.ours)), 1);
+    EXPECT_EQ(SetSocketOption(c.ours, IPPROTO_TCP, TCP_NODELAY, 1), 0);
+}
+
 TEST(Sockets, AClosedPeerIsNoExceptionWhileTheBufferIsHeld) {
     Connection c;
     PeerClose(c.peer);

@@ -1,0 +1,25 @@
+// The worker's receive low-water mark, set from the RFB machine's need.
+#include "net/receive_wanted.h"
+
+#include <algorithm>
+
+#include "net/session_state.h"
+
+void WantReceiveBytes(int64_t more) {
+    const int32_t wanted = int32_t(std::clamp<int64_t>(more, 0, kMostWantedBytes));
+    const int32_t before = SessionState.WantedBytes.exchange(wanted);
+    if (wanted < before) plat::WakeSelect();
+}
+
+void ApplyWantedBytes(plat::Socket s) {
+    // A socket new to the worker (the session's first, or the next address's) has the system's
+    // mark of one byte.
+    if (s != SessionState.MarkedSocket) {
+        SessionState.MarkedSocket = s;
+        SessionState.Mark = 1;
+    }
+    const int32_t mark = std::max(SessionState.WantedBytes.load(), 1);
+    if (mark == SessionState.Mark) return;
+    if (plat::SetSocketOption(s, plat::SOL_SOCKET, plat::SO_RCVLOWAT, mark) != 0) return;
+    SessionState.Mark = mark;
+}
