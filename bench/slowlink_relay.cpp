@@ -1,8 +1,9 @@
 // A slow link between a viewer and a server on 127.0.0.1, for bench/slowlink: every connection
 // made to LISTEN_PORT is relayed to TARGET_PORT. The server-to-viewer direction goes through a
 // token bucket of RATE bits a second (one packet deep: each packet of at most 1448 bytes leaves
-// when the previous one has been sent at that rate; data held back while the bucket was full goes
-// on from where the link got to even when the relay wakes late, by up to 20 ms, so a loaded
+// when the previous one has been sent at that rate, and bytes read while a packet still waits
+// for the link join it, so the link carries full packets as a real one does; data held back while the bucket
+// was full goes on from where the link got to even when the relay wakes late, by up to 20 ms, so a loaded
 // machine does not slow the link) and arrives DELAY_MS after it left; the
 // viewer-to-server direction is delayed the same, not limited. At most 16 KiB wait for the
 // bucket: beyond that the relay stops reading and, with its small receive buffer, the server's
@@ -55,6 +56,7 @@ struct Packet {
     double due; // when its last byte reaches the far side
     std::vector<uint8_t> bytes;
     size_t written = 0;
+    double start = 0; // when the link starts sending it (rate limited)
 };
 
 // One direction of one connection.
@@ -225,14 +227,31 @@ void ReadSide(Direction& d, double now, ClientParser* parser) {
     // link loses no time to the relay's own scheduling.
     double start = std::max(now, d.linkFree);
     if (waited) start = std::max(d.linkFree, now - kLateCredit);
-    for (size_t at = 0; at < size_t(n); at += kPacket) {
+    size_t at = 0;
+    // A packet still queued for the link takes the new bytes first, up to a full packet: a real
+    // sender with data waiting sends full segments, whatever the sizes of the writes were.
+    if (d.rate > 0 && !d.packets.empty()) {
+        Packet& last = d.packets.back();
+        if (last.start > now && last.bytes.size() < kPacket) {
+            const size_t len = std::min(kPacket - last.bytes.size(), size_t(n));
+            last.bytes.insert(last.bytes.end(), buffer, buffer + len);
+            const double more = double(len) * 8 / d.rate;
+            last.due += more;
+            d.linkFree += more;
+            start = std::max(start, d.linkFree);
+            at = len;
+        }
+    }
+    for (; at < size_t(n); at += kPacket) {
         const size_t len = std::min(kPacket, size_t(n) - at);
         double sent = now;
+        const double begins = start;
         if (d.rate > 0) {
             sent = start + double(len) * 8 / d.rate;
             start = d.linkFree = sent;
         }
-        d.packets.push_back({sent + d.delay, std::vector<uint8_t>(buffer + at, buffer + at + len)});
+        d.packets.push_back(
+            {sent + d.delay, std::vector<uint8_t>(buffer + at, buffer + at + len), 0, begins});
     }
 }
 
