@@ -267,9 +267,16 @@ void CloseXWait() {
     WakePending.store(false);
 }
 
-// Copies one screen rectangle into the window surface, scaled.
+// Copies one screen rectangle into the window surface, scaled. One to one on a 32-bit X11
+// surface it is composed straight into the surface; otherwise through RGB bytes.
 void Blit(SDL_Surface* surface, const Rect& r, std::vector<uint8_t>& rgb, std::vector<uint8_t>& scaled) {
     int32_t w = r.Width(), h = r.Height();
+    if (Scale == 1 && surface->format->format == SDL_PIXELFORMAT_RGB888) {
+        uint8_t* dst =
+            static_cast<uint8_t*>(surface->pixels) + int64_t(r.top) * surface->pitch + int64_t(r.left) * 4;
+        ComposeXrgb(r, dst, surface->pitch);
+        return;
+    }
     rgb.resize(size_t(w) * size_t(h) * 3);
     ComposeRgb(r, rgb.data(), 3 * w);
     const uint8_t* src = rgb.data();

@@ -29,7 +29,7 @@ Rect WaitCursorRect() {
     return Rect{x, y, x + kCursorW, y + kCursorH};
 }
 
-void DrawWaitCursor(const Rect& r, uint8_t* out, int32_t pitch) {
+void DrawWaitCursor(const Rect& r, uint8_t* out, int32_t pitch, int32_t pixelBytes) {
     if (!Shown) return;
     Rect c = WaitCursorRect();
     Rect hit = Intersect(c, r);
@@ -37,10 +37,14 @@ void DrawWaitCursor(const Rect& r, uint8_t* out, int32_t pitch) {
         for (int32_t x = hit.left; x < hit.right; ++x) {
             char k = kHourglass[y - c.top][x - c.left];
             if (k == ' ') continue;
-            uint8_t* d = out + int64_t(y - r.top) * pitch + int64_t(3) * (x - r.left);
+            uint8_t* d = out + int64_t(y - r.top) * pitch + int64_t(pixelBytes) * (x - r.left);
             uint8_t red = k == '*' ? 0xC0 : k == '.' ? 0xFF : 0x00;
             uint8_t green = k == '*' ? 0x90 : k == '.' ? 0xFF : 0x00;
             uint8_t blue = k == '*' ? 0x30 : k == '.' ? 0xFF : 0x00;
+            if (pixelBytes == 4) {
+                d[0] = blue, d[1] = green, d[2] = red, d[3] = 0;
+                continue;
+            }
             d[0] = red;
             d[1] = green;
             d[2] = blue;

@@ -50,8 +50,9 @@ std::vector<Rect> ClipRects(const Dc* dc, const Rect& r);
 void BitmapChanged(const Bitmap* bitmap, const Rect& r);
 // A bitmap without the size checks' caller-facing rules (the screen uses this too).
 Bitmap* NewBitmap(int32_t width, int32_t height);
-// The wait cursor over a composed rectangle (cursor.cpp), and where it is on the screen.
-void DrawWaitCursor(const Rect& r, uint8_t* out, int32_t pitch);
+// The wait cursor over a composed rectangle (cursor.cpp) of RGB bytes (pixelBytes 3) or
+// 0x00RRGGBB words (4), and where it is on the screen.
+void DrawWaitCursor(const Rect& r, uint8_t* out, int32_t pitch, int32_t pixelBytes);
 Rect WaitCursorRect();
 
 } // namespace detail

@@ -2,6 +2,7 @@
 // of its changed parts that the backend shows next.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "platform/gdi/gdi_internal.h"
@@ -123,7 +124,31 @@ void ComposeRgb(const Rect& r, uint8_t* out, int32_t pitch) {
             dst[2] = src[0];
         }
     }
-    DrawWaitCursor(r, out, pitch);
+    DrawWaitCursor(r, out, pitch, 3);
+}
+
+void ComposeXrgb(const Rect& r, uint8_t* out, int32_t pitch) {
+    Bitmap* s = ScreenBitmap();
+    if (!s) return;
+    Rect c = Intersect(r, Rect{0, 0, Width, Height});
+    for (int32_t y = c.top; y < c.bottom; ++y) {
+        const uint8_t* src = PixelAt(s, c.left, y);
+        uint8_t* dst = out + int64_t(y - r.top) * pitch + int64_t(4) * (c.left - r.left);
+        // Four bytes read as a little-endian word for each pixel but the row's last (its fourth
+        // byte is the next pixel's), the top one cleared: blue, green, red in memory order.
+        int32_t x = c.left;
+        for (; x + 1 < c.right; ++x, src += 3, dst += 4) {
+            uint32_t word = 0;
+            std::memcpy(&word, src, 4);
+            word &= 0x00FFFFFFu;
+            std::memcpy(dst, &word, 4);
+        }
+        if (x < c.right) {
+            const uint32_t word = uint32_t(src[0]) | uint32_t(src[1]) << 8 | uint32_t(src[2]) << 16;
+            std::memcpy(dst, &word, 4);
+        }
+    }
+    DrawWaitCursor(r, out, pitch, 4);
 }
 
 } // namespace detail

@@ -23,6 +23,9 @@ bool ScreenDirty();
 // Copies a screen rectangle as top-down RGB bytes (pitch bytes a row), with the wait cursor
 // and other overlays drawn over it.
 void ComposeRgb(const Rect& r, uint8_t* out, int32_t pitch);
+// The same as 32-bit words 0x00RRGGBB in memory order (an X11 window's usual surface), so a
+// backend with such a surface composes straight into it.
+void ComposeXrgb(const Rect& r, uint8_t* out, int32_t pitch);
 constexpr uint32_t kDesktopColour = 0x00806040;
 // Fills parts of the screen that no window covers with the desktop colour.
 void PaintDesktop(const std::vector<Rect>& parts);
