@@ -1,6 +1,7 @@
 // DES (FIPS 46-3): key schedule, table-driven block function, and the VNC key order.
 #include "crypto/des.h"
 
+#include "crypto/big_endian.h"
 #include "crypto/wipe.h"
 
 DesKeySchedule VncKeySchedule;
@@ -90,17 +91,6 @@ inline uint32_t RoundFunction(uint32_t right, const uint32_t* subkey) {
     return sp[0][(odd >> 24) & 0x3f] | sp[2][(odd >> 16) & 0x3f] | sp[4][(odd >> 8) & 0x3f] |
            sp[6][odd & 0x3f] | sp[1][(even >> 24) & 0x3f] | sp[3][(even >> 16) & 0x3f] |
            sp[5][(even >> 8) & 0x3f] | sp[7][even & 0x3f];
-}
-
-inline uint32_t ReadBigEndian32(const uint8_t* p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
-inline void WriteBigEndian32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
 }
 
 // Exchanges the bits of a selected by mask << shift with the bits of b selected by mask.

@@ -3,23 +3,13 @@
 
 #include <cstring>
 
+#include "crypto/big_endian.h"
 #include "crypto/wipe.h"
 
 namespace {
 
 inline uint32_t RotateLeft(uint32_t x, int n) {
     return (x << n) | (x >> (32 - n));
-}
-
-inline uint32_t ReadBigEndian32(const uint8_t* p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
-inline void WriteBigEndian32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
 }
 
 // Message schedule word t (t >= 16) in a ring of 16: W(t-3) ^ W(t-8) ^ W(t-14) ^ W(t-16), rotated.

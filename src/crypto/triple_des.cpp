@@ -1,23 +1,13 @@
 // "3des-cbc": E_K3(D_K2(E_K1(P ^ V))) per block with outer CBC chaining, one state per direction.
 #include "crypto/triple_des.h"
 
+#include "crypto/big_endian.h"
 #include "crypto/wipe.h"
 
 TripleDesState TripleDesClientToServer;
 TripleDesState TripleDesServerToClient;
 
 namespace {
-
-inline uint32_t ReadBigEndian32(const uint8_t* p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
-inline void WriteBigEndian32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
-}
 
 // K1, K2, K3 from bytes 0-7, 8-15, 16-23; the chaining value becomes 0.
 void SetKey(TripleDesState& state, const uint8_t key[24], DesDirection outer, DesDirection inner) {

@@ -1,6 +1,6 @@
 #include "ssh/exchange_hash.h"
 
-#include <sodium.h>
+#include "crypto/wipe.h"
 
 int32_t SshHashLength(SshHashKind kind) {
     return kind == SshHashKind::Sha256 ? Sha256DigestLength : Sha1DigestLength;
@@ -42,6 +42,6 @@ void SshHashFinal(SshExchangeHash& h, uint8_t* digest) {
 }
 
 void SshHashWipe(SshExchangeHash& h) {
-    sodium_memzero(&h.Sha1, sizeof h.Sha1);
-    sodium_memzero(&h.Sha256, sizeof h.Sha256);
+    WipeCryptoSecret(&h.Sha1, sizeof h.Sha1);
+    WipeCryptoSecret(&h.Sha256, sizeof h.Sha256);
 }

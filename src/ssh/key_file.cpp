@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "crypto/ssh_blob.h"
+#include "crypto/wipe.h"
 #include "platform/system/user_files.h"
 
 namespace {
@@ -93,8 +94,8 @@ KeyFileResult ParseOpenSshKey(const std::string& text, Ed25519KeyPair& key) {
     if (sodium_base642bin(decoded.data(), decoded.size(), body.data(), body.size(), nullptr, &n, nullptr,
                           sodium_base64_VARIANT_ORIGINAL) == 0)
         result = ParseDecoded(decoded.data(), uint32_t(n), key);
-    sodium_memzero(decoded.data(), decoded.size());
-    sodium_memzero(body.data(), body.size());
+    WipeCryptoSecret(decoded.data(), decoded.size());
+    WipeCryptoSecret(body.data(), body.size());
     if (result != KeyFileResult::Loaded) WipeKeyPair(key);
     return result;
 }
@@ -104,12 +105,12 @@ KeyFileResult LoadOpenSshKeyFile(const std::string& path, Ed25519KeyPair& key) {
     std::string text;
     if (path.empty() || !plat::ReadSmallFile(path, kLargestFile, text)) return KeyFileResult::Unreadable;
     KeyFileResult result = ParseOpenSshKey(text, key);
-    sodium_memzero(text.data(), text.size());
+    WipeCryptoSecret(text.data(), text.size());
     return result;
 }
 
 void WipeKeyPair(Ed25519KeyPair& key) {
-    sodium_memzero(key.Secret, sizeof key.Secret);
+    WipeCryptoSecret(key.Secret, sizeof key.Secret);
     key.PublicBlob.clear();
 }
 

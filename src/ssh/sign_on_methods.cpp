@@ -3,13 +3,12 @@
 // with the key file's ed25519 key.
 #include "ssh/sign_on_methods.h"
 
-#include <sodium.h>
-
 #include <cstring>
 #include <vector>
 
 #include "config/config.h"
 #include "crypto/ed25519.h"
+#include "crypto/wipe.h"
 #include "platform/base/text.h"
 #include "platform/system/system.h"
 #include "platform/window/messages.h"
@@ -165,7 +164,7 @@ bool TryKeyFile(const std::string& user) {
         signature.insert(signature.end(), raw, raw + Ed25519SignatureLength);
         SendPublicKeyRequest(user, "ssh-ed25519", key.PublicBlob, signature);
     }
-    sodium_memzero(raw, sizeof raw);
+    WipeCryptoSecret(raw, sizeof raw);
     WipeKeyPair(key);
     return ok;
 }
@@ -277,7 +276,7 @@ void HandleInfoRequest() {
     if (stored) {
         std::u16string wide = plat::FieldText(password, kPasswordCapacity);
         answers.push_back(plat::Utf16ToAnsi(wide));
-        sodium_memzero(wide.data(), wide.size() * sizeof(char16_t));
+        WipeCryptoSecret(wide.data(), wide.size() * sizeof(char16_t));
         Progress.KeyboardPasswordSent = true;
     }
     WipePassword(password);
@@ -288,23 +287,23 @@ void HandleInfoRequest() {
             int32_t ok = Hooks.askSshSignOn ? Hooks.askSshSignOn() : 0;
             if (SshTunnel.Generation != generation || SshTunnel.Abandoned) return;
             if (!ok) {
-                sodium_memzero(SignOnPassword, sizeof SignOnPassword);
-                for (std::string& a : answers) sodium_memzero(a.data(), a.size());
+                WipeCryptoSecret(SignOnPassword, sizeof SignOnPassword);
+                for (std::string& a : answers) WipeCryptoSecret(a.data(), a.size());
                 AbandonTunnel(u"SSH: User aborts sign on");
                 return;
             }
             SignOnPassword[kSignOnBufferSize - 1] = 0;
             answers.emplace_back(SignOnPassword);
-            sodium_memzero(SignOnUserName, sizeof SignOnUserName);
-            sodium_memzero(SignOnPassword, sizeof SignOnPassword);
+            WipeCryptoSecret(SignOnUserName, sizeof SignOnUserName);
+            WipeCryptoSecret(SignOnPassword, sizeof SignOnPassword);
         }
     }
     StartPacket(kMsgUserAuthInfoResponse, 0);
     int32_t p = PutUint32(kFieldStart, uint32_t(answers.size()));
     for (std::string& a : answers) {
         p = PutString(p, reinterpret_cast<const uint8_t*>(a.data()), uint32_t(a.size()));
-        sodium_memzero(a.data(), a.size());
+        WipeCryptoSecret(a.data(), a.size());
     }
     FinishAndSendPacket(kMsgUserAuthInfoResponse, p);
-    sodium_memzero(SshTunnel.Outgoing, sizeof SshTunnel.Outgoing);
+    WipeCryptoSecret(SshTunnel.Outgoing, sizeof SshTunnel.Outgoing);
 }
