@@ -255,9 +255,11 @@ start_sshd() {
   SSH_DIR=$PEER_TMP/sshd
   mkdir -p "$SSH_DIR"
   [ -f "$SSH_DIR/ssh_host_dsa_key" ] || ssh-keygen -q -t dsa -N '' -f "$SSH_DIR/ssh_host_dsa_key" || fail "ssh-keygen failed"
-  local attempt pid
-  for attempt in 1 2 3; do
-  SSH_PORT=$(free_port)
+  run_sshd_on_a_free_port write_legacy_sshd_config "${1:-}"
+}
+
+# The legacy configuration (DSA host key, group1, 3DES, HMAC-SHA1) on $SSH_PORT, $1 appended.
+write_legacy_sshd_config() {
   cat >"$SSH_DIR/sshd_config" <<EOC
 Port $SSH_PORT
 ListenAddress 127.0.0.1
@@ -281,11 +283,21 @@ PermitOpen any
 X11Forwarding no
 ${1:-}
 EOC
-  setsid /usr/sbin/sshd -D -f "$SSH_DIR/sshd_config" -E "$SSH_DIR/sshd.log" &
-  pid=$!
-  PEER_PIDS+=($pid)
-  # Listening, and it is ours: a port another test took meanwhile makes sshd give up.
-  wait_port "$SSH_PORT" 30 && kill -0 $pid 2>/dev/null && return 0
+}
+
+# Starts sshd with the configuration that $1 writes (its arguments after it) on a free port,
+# trying three: a port another test took meanwhile makes sshd give up. Sets SSH_PORT.
+run_sshd_on_a_free_port() {
+  local writer=$1 attempt pid
+  shift
+  for attempt in 1 2 3; do
+    SSH_PORT=$(free_port)
+    "$writer" "$@"
+    setsid /usr/sbin/sshd -D -f "$SSH_DIR/sshd_config" -E "$SSH_DIR/sshd.log" &
+    pid=$!
+    PEER_PIDS+=($pid)
+    # Listening, and it is ours.
+    wait_port "$SSH_PORT" 30 && kill -0 $pid 2>/dev/null && return 0
   done
   cat "$SSH_DIR/sshd.log" >&2
   fail "sshd did not start (three ports tried)"

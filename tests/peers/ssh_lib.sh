@@ -40,18 +40,7 @@ start_sshd_stock() {
     [ -f "$SSH_DIR/ssh_host_${t}_key" ] || ssh-keygen -q -t $t -N '' -f "$SSH_DIR/ssh_host_${t}_key" ||
       fail "ssh-keygen failed"
   done
-  local attempt pid
-  for attempt in 1 2 3; do
-    SSH_PORT=$(free_port)
-    write_stock_sshd_config "${1:-}"
-    setsid /usr/sbin/sshd -D -f "$SSH_DIR/sshd_config" -E "$SSH_DIR/sshd.log" &
-    pid=$!
-    PEER_PIDS+=($pid)
-    # Listening, and it is ours: a port another test took meanwhile makes sshd give up.
-    wait_port "$SSH_PORT" 30 && kill -0 $pid 2>/dev/null && return 0
-  done
-  cat "$SSH_DIR/sshd.log" >&2
-  fail "sshd did not start (three ports tried)"
+  run_sshd_on_a_free_port write_stock_sshd_config "${1:-}"
 }
 
 # The stock configuration with $1 added in front (sshd keeps the first value of a keyword, so

@@ -11,14 +11,6 @@ namespace {
 using namespace dectest;
 using namespace pixtest;
 
-void Compact(Bytes& b, uint32_t n) {
-    b.push_back(uint8_t((n & 0x7F) | (n > 0x7F ? 0x80 : 0)));
-    if (n <= 0x7F) return;
-    b.push_back(uint8_t(((n >> 7) & 0x7F) | (n > 0x3FFF ? 0x80 : 0)));
-    if (n <= 0x3FFF) return;
-    b.push_back(uint8_t(n >> 14));
-}
-
 // One update: a first rectangle of raw pixels, then the rectangle under test, whose data starts
 // at dataStart (where its length fields have been read).
 struct WantCase {

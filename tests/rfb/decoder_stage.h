@@ -105,6 +105,15 @@ inline void U32(Bytes& b, uint32_t v) {
 inline void Append(Bytes& b, const Bytes& more) {
     b.insert(b.end(), more.begin(), more.end());
 }
+// Tight's compact length: 7 bits a byte for the first two (top bit: more follows), 8 in the third.
+inline void Compact(Bytes& b, uint32_t n) {
+    b.push_back(uint8_t((n & 0x7F) | (n > 0x7F ? 0x80 : 0)));
+    if (n <= 0x7F) return;
+    b.push_back(uint8_t(((n >> 7) & 0x7F) | (n > 0x3FFF ? 0x80 : 0)));
+    if (n <= 0x3FFF) return;
+    b.push_back(uint8_t(n >> 14));
+}
+
 inline Bytes UpdateHeader(uint16_t rectangles) {
     Bytes b;
     U8(b, 0), U8(b, 0), U16(b, rectangles);

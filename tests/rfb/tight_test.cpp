@@ -15,15 +15,6 @@ namespace {
 using namespace dectest;
 using namespace pixtest;
 
-// A compact length: 7 bits a byte for the first two (top bit: more follows), 8 in the third.
-void Compact(Bytes& b, uint32_t n) {
-    b.push_back(uint8_t((n & 0x7F) | (n > 0x7F ? 0x80 : 0)));
-    if (n <= 0x7F) return;
-    b.push_back(uint8_t(((n >> 7) & 0x7F) | (n > 0x3FFF ? 0x80 : 0)));
-    if (n <= 0x3FFF) return;
-    b.push_back(uint8_t(n >> 14));
-}
-
 // The four streams of a server.
 struct TightServer {
     Compressor streams[4];
