@@ -41,6 +41,13 @@ class Worker : public testing::Test {
         nettest::RequestForWorker(host, port);
         tag = plat::LParam(SessionState.SessionId.load()) * 256;
     }
+    // A session connected to server: the worker's connect reported, the peer's end accepted.
+    int ConnectedPeer(nettest::Listener& server) {
+        Request("127.0.0.1", server.port);
+        Posted p;
+        EXPECT_TRUE(RoundsUntilPost(p));
+        return server.Accept();
+    }
     plat::LParam tag = 0;
 };
 
@@ -96,11 +103,9 @@ TEST_F(Worker, ConnectsReceivesAndSeesTheClose) {
 // all 100 are there. A need of nothing reports the next byte.
 TEST_F(Worker, AChunkWaitsForTheBytesTheParserWants) {
     nettest::Listener server;
-    Request("127.0.0.1", server.port);
-    Posted p;
-    ASSERT_TRUE(RoundsUntilPost(p));
-    int peer = server.Accept();
+    const int peer = ConnectedPeer(server);
     ASSERT_GE(peer, 0);
+    Posted p;
     WantReceiveBytes(100);
     std::vector<uint8_t> data(100, 0x42);
     ASSERT_EQ(::write(peer, data.data(), 60), 60);
@@ -125,10 +130,8 @@ TEST_F(Worker, AChunkWaitsForTheBytesTheParserWants) {
 // kMostWantedBytes.
 TEST_F(Worker, ASmallerNeedWakesTheWorkersWait) {
     nettest::Listener server;
-    Request("127.0.0.1", server.port);
-    Posted p;
-    ASSERT_TRUE(RoundsUntilPost(p));
-    int peer = server.Accept();
+    const int peer = ConnectedPeer(server);
+    ASSERT_GE(peer, 0);
     WantReceiveBytes(int64_t(1) << 40);
     EXPECT_EQ(SessionState.WantedBytes.load(), kMostWantedBytes);
     plat::SocketSets drain;
