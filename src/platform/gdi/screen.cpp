@@ -111,44 +111,44 @@ bool ScreenDirty() {
     return !Dirty.empty();
 }
 
-void ComposeRgb(const Rect& r, uint8_t* out, int32_t pitch) {
+// The rows of r inside the screen: put(src, dst, count) converts count pixels of one row.
+template <typename Put>
+void ComposeRows(const Rect& r, uint8_t* out, int32_t pitch, int32_t pixelBytes, Put put) {
     Bitmap* s = ScreenBitmap();
     if (!s) return;
     Rect c = Intersect(r, Rect{0, 0, Width, Height});
-    for (int32_t y = c.top; y < c.bottom; ++y) {
-        const uint8_t* src = PixelAt(s, c.left, y);
-        uint8_t* dst = out + int64_t(y - r.top) * pitch + int64_t(3) * (c.left - r.left);
-        for (int32_t x = c.left; x < c.right; ++x, src += 3, dst += 3) {
+    for (int32_t y = c.top; y < c.bottom; ++y)
+        put(PixelAt(s, c.left, y), out + int64_t(y - r.top) * pitch + int64_t(pixelBytes) * (c.left - r.left),
+            c.right - c.left);
+    DrawWaitCursor(r, out, pitch, pixelBytes);
+}
+
+void ComposeRgb(const Rect& r, uint8_t* out, int32_t pitch) {
+    ComposeRows(r, out, pitch, 3, [](const uint8_t* src, uint8_t* dst, int32_t count) {
+        for (int32_t i = 0; i < count; ++i, src += 3, dst += 3) {
             dst[0] = src[2];
             dst[1] = src[1];
             dst[2] = src[0];
         }
-    }
-    DrawWaitCursor(r, out, pitch, 3);
+    });
 }
 
 void ComposeXrgb(const Rect& r, uint8_t* out, int32_t pitch) {
-    Bitmap* s = ScreenBitmap();
-    if (!s) return;
-    Rect c = Intersect(r, Rect{0, 0, Width, Height});
-    for (int32_t y = c.top; y < c.bottom; ++y) {
-        const uint8_t* src = PixelAt(s, c.left, y);
-        uint8_t* dst = out + int64_t(y - r.top) * pitch + int64_t(4) * (c.left - r.left);
+    ComposeRows(r, out, pitch, 4, [](const uint8_t* src, uint8_t* dst, int32_t count) {
         // Four bytes read as a little-endian word for each pixel but the row's last (its fourth
         // byte is the next pixel's), the top one cleared: blue, green, red in memory order.
-        int32_t x = c.left;
-        for (; x + 1 < c.right; ++x, src += 3, dst += 4) {
+        int32_t i = 0;
+        for (; i + 1 < count; ++i, src += 3, dst += 4) {
             uint32_t word = 0;
             std::memcpy(&word, src, 4);
             word &= 0x00FFFFFFu;
             std::memcpy(dst, &word, 4);
         }
-        if (x < c.right) {
+        if (i < count) {
             const uint32_t word = uint32_t(src[0]) | uint32_t(src[1]) << 8 | uint32_t(src[2]) << 16;
             std::memcpy(dst, &word, 4);
         }
-    }
-    DrawWaitCursor(r, out, pitch, 4);
+    });
 }
 
 } // namespace detail
