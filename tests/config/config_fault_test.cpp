@@ -16,7 +16,7 @@
 #include "platform/base/text.h"
 #include "platform/registry/protect.h"
 #include "platform/registry/registry.h"
-#include "platform/registry_temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "handshake_support.h"
 #include "platform/registry/protect.h"
 #include "platform/registry/registry.h"
-#include "platform/registry_temp_dir.h"
+#include "support/temp_dir.h"
 #include "rfb/vnc_auth.h"
 
 namespace {

@@ -41,4 +41,19 @@ platform/dialog/dialog_box.cpp platform/shell/shell.h
 platform/shell/shell_msgbox.cpp platform/backend/backend.h
 platform/backend/sdl.cpp platform/instance/instance.h
 ROWS
+
+# The tests mirror the folders: the same rows under tests/, and a helper header of tests/support
+# including a folder of the project.
+"$ROOT/scripts/check-includes" "$ROOT/tests" >"$TMP/out" || { cat "$TMP/out"; fail "the tests do not pass"; }
+while read -r file include; do
+  rm -rf "$TMP/tests" && cp -r "$ROOT/tests" "$TMP/tests"
+  printf '#include "%s"\n' "$include" >>"$TMP/tests/$file"
+  "$ROOT/scripts/check-includes" "$TMP/tests" >"$TMP/out" && fail "tests/$file including $include passed"
+  grep -q "$file" "$TMP/out" || fail "tests/$file including $include: not named"
+done <<'ROWS'
+rfb/tight_test.cpp view/input.h
+net/network_worker_test.cpp rfb/decoder.h
+platform/sockets/sockets_test.cpp platform/system/system.h
+support/temp_dir.h config/config.h
+ROWS
 echo PASS

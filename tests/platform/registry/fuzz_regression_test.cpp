@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/registry/registry.h"
-#include "platform/registry_temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 

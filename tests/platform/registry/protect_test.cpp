@@ -7,7 +7,7 @@
 
 #include "platform/registry/protect.h"
 #include "platform/registry/registry.h"
-#include "platform/registry_temp_dir.h"
+#include "support/temp_dir.h"
 
 using namespace plat;
 

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "platform/registry/registry.h"
-#include "platform/registry_temp_dir.h"
+#include "support/temp_dir.h"
 
 using namespace plat;
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/registry/registry.h"
-#include "platform/registry_temp_dir.h"
+#include "support/temp_dir.h"
 #include "platform/base/text.h"
 
 using namespace plat;

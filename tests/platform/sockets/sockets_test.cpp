@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/sockets/sockets.h"
-#include "platform/system/system.h"
 #include "sockets_peer.h"
 
 using namespace plat;
@@ -139,11 +140,19 @@ TEST(Sockets, DataBothWaysThenZeroAfterThePeerCloses) {
     EXPECT_EQ(RecvSocket(c.ours, buffer, sizeof buffer), 0);
 }
 
+namespace {
+
+void PauseOneMs() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 // Waits (up to 10 s) until fd has `bytes` waiting.
 bool WaitPending(int fd, long bytes) {
-    for (int i = 0; i < 10000 && PeerPending(fd) < bytes; ++i) SleepMs(1);
+    for (int i = 0; i < 10000 && PeerPending(fd) < bytes; ++i) PauseOneMs();
     return PeerPending(fd) >= bytes;
 }
+
+} // namespace
 
 TEST(Sockets, ReceiveLowWaterMarkHoldsReadinessUntilThatManyBytesOrTheEnd) {
     Connection c;
@@ -216,7 +225,7 @@ TEST(Sockets, SendToAClosedPeerFailsWithoutASignal) {
     int32_t rc = 0;
     for (int i = 0; i < 100 && rc != SOCKET_ERROR; ++i) {
         rc = SendSocket(c.ours, data.data(), int32_t(data.size()));
-        if (rc == SOCKET_ERROR && GetLastSocketError() == WSAEWOULDBLOCK) rc = 0, SleepMs(1);
+        if (rc == SOCKET_ERROR && GetLastSocketError() == WSAEWOULDBLOCK) rc = 0, PauseOneMs();
     }
     EXPECT_EQ(rc, SOCKET_ERROR);
     EXPECT_EQ(GetLastSocketError(), WSAECONNRESET);

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "platform/base/text.h"
-#include "platform/registry_temp_dir.h"
+#include "support/temp_dir.h"
 #include "platform/system/imgdecmp.h"
 #include "platform/system/system.h"
 
