@@ -185,18 +185,11 @@ int32_t AutoQualityJpeg() {
 }
 
 void SendEightBitPixelFormat() {
-    uint8_t message[20] = {};
-    uint8_t* format = message + 4; // type 0, then 3 padding bytes
-    format[0] = 8;                 // bits-per-pixel
-    format[1] = 8;                 // depth
-    format[3] = 1;                 // true colour
-    WriteU16BE(format + 4, 7);     // red, green, blue maxima
-    WriteU16BE(format + 6, 7);
-    WriteU16BE(format + 8, 3);
-    format[10] = 0; // red, green, blue shifts
-    format[11] = 3;
-    format[12] = 6;
-    SendToServer(message, sizeof message);
+    WirePixelFormat f;
+    f.trueColour = 1;
+    f.redMax = 7, f.greenMax = 7, f.blueMax = 3;
+    f.redShift = 0, f.greenShift = 3, f.blueShift = 6;
+    SendPixelFormat(f);
 }
 
 void SetEightBitPalette() {

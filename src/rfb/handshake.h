@@ -20,10 +20,10 @@ int32_t RfbHeldCount();
 // Session start: buffer empty, state Idle, update parser and colour map reset, encoding
 // counters 0, InputBlocked set.
 void RfbResetSession();
-// FramebufferUpdateRequest (10 bytes).
 // A client message of a type byte, a flag byte and an area (FramebufferUpdateRequest,
 // EnableContinuousUpdates): 10 bytes.
 void SendAreaMessage(uint8_t type, uint8_t flag, uint16_t x, uint16_t y, uint16_t width, uint16_t height);
+// FramebufferUpdateRequest (10 bytes).
 void SendUpdateRequest(int32_t incremental, uint16_t x, uint16_t y, uint16_t width, uint16_t height);
 // Clears UpdateRequestDue and asks for an incremental update of the whole framebuffer.
 void SendPendingUpdateRequest();
@@ -52,6 +52,13 @@ int32_t ParseServerInit(const uint8_t* buffer, int32_t count);
 // The client messages.
 void SendClientInit();
 void SendSetPixelFormat();
+// SetPixelFormat (20 bytes) of the given fields, little-endian; the rest of the format is 0.
+struct WirePixelFormat {
+    uint8_t bitsPerPixel = 8, depth = 8, trueColour = 0;
+    uint16_t redMax = 0, greenMax = 0, blueMax = 0;
+    uint8_t redShift = 0, greenShift = 0, blueShift = 0;
+};
+void SendPixelFormat(const WirePixelFormat& f);
 // The "colours" setting as a session's pixel format (8, 16 or 24; anything else is 8), and the
 // layout of its pixels.
 int32_t SessionColours(int32_t setting);

@@ -27,28 +27,34 @@ PixelLayout ColoursLayout(int32_t colours) {
 
 // The session's pixel format: 8 bits through the server's colour map, or true colour,
 // little-endian, 16 bits 5-6-5 or 32 bits of depth 24 (red << 16 | green << 8 | blue).
-void SendSetPixelFormat() {
+void SendPixelFormat(const WirePixelFormat& f) {
     uint8_t message[20] = {};
     message[0] = 0; // type, then 3 padding bytes
     uint8_t* format = message + 4;
+    format[0] = f.bitsPerPixel;
+    format[1] = f.depth;
+    format[2] = 0; // little-endian
+    format[3] = f.trueColour;
+    WriteU16BE(format + 4, f.redMax);
+    WriteU16BE(format + 6, f.greenMax);
+    WriteU16BE(format + 8, f.blueMax);
+    format[10] = f.redShift;
+    format[11] = f.greenShift;
+    format[12] = f.blueShift;
+    SendToServer(message, sizeof message);
+}
+
+void SendSetPixelFormat() {
+    WirePixelFormat f; // 8 bits through the colour map unless the session is true colour
     if (RfbSession.Colours == 16 || RfbSession.Colours == 24) {
         const bool wide = RfbSession.Colours == 24;
-        format[0] = wide ? 32 : 16; // bits-per-pixel
-        format[1] = wide ? 24 : 16; // depth
-        format[2] = 0;              // little-endian
-        format[3] = 1;              // true colour
-        WriteU16BE(format + 4, wide ? 255 : 31);
-        WriteU16BE(format + 6, wide ? 255 : 63);
-        WriteU16BE(format + 8, wide ? 255 : 31);
-        format[10] = wide ? 16 : 11; // red shift
-        format[11] = wide ? 8 : 5;   // green shift
-        format[12] = 0;              // blue shift
-    } else {
-        format[0] = 8; // bits-per-pixel
-        format[1] = 8; // depth
-        // big-endian 0, true-colour 0, maxima and shifts 0, padding
+        f.bitsPerPixel = wide ? 32 : 16;
+        f.depth = wide ? 24 : 16;
+        f.trueColour = 1;
+        f.redMax = wide ? 255 : 31, f.greenMax = wide ? 255 : 63, f.blueMax = wide ? 255 : 31;
+        f.redShift = wide ? 16 : 11, f.greenShift = wide ? 8 : 5, f.blueShift = 0;
     }
-    SendToServer(message, sizeof message);
+    SendPixelFormat(f);
 }
 
 void SendSetEncodings() {

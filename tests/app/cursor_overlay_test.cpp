@@ -9,6 +9,7 @@
 #include "app_test_support.h"
 #include "config/config.h"
 #include "net/send.h"
+#include "pattern_frame.h"
 #include "platform/window/messages.h"
 #include "rfb/cursor_shape.h"
 #include "rfb/rfb_session.h"
@@ -22,20 +23,7 @@ namespace {
 
 using namespace app_test;
 
-constexpr int32_t kFrameWidth = 800, kFrameHeight = 600;
 constexpr uint32_t kFore = 0xFF2010, kBack = 0x10E0F0; // the X cursor's two colours
-
-uint32_t PaletteColour(int32_t i) {
-    return plat::Rgb(uint8_t(i), uint8_t(255 - i), uint8_t((i * 5) & 0xFF));
-}
-uint8_t PatternIndex(int32_t x, int32_t y) {
-    return uint8_t((x * 7 + y * 13) & 0xFF);
-}
-// The screen colour (0x00RRGGBB) of framebuffer pixel (x, y).
-uint32_t FrameColour(int32_t x, int32_t y) {
-    uint32_t c = PaletteColour(PatternIndex(x, y));
-    return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
-}
 
 std::vector<uint8_t> Sent;
 void Capture(const uint8_t* bytes, int32_t count) {
@@ -59,12 +47,7 @@ class CursorOverlayTest : public testing::Test {
         CreateMainWindow();
         ASSERT_EQ(PaintState, 2);
         ASSERT_EQ(Surface.width, kFrameWidth);
-        for (int32_t i = 0; i < 256; ++i) SurfacePalette[i] = PaletteColour(i);
-        std::vector<uint8_t> pixels(size_t(kFrameWidth) * kFrameHeight);
-        for (int32_t y = 0; y < kFrameHeight; ++y)
-            for (int32_t x = 0; x < kFrameWidth; ++x)
-                pixels[size_t(y) * kFrameWidth + x] = PatternIndex(x, y);
-        PutPixels(0, 0, kFrameWidth, kFrameHeight, pixels.data());
+        PutPatternFrame();
         SessionEstablished = 1;
         RemoteViewActive = 1;
         ViewTransform.ViewMode = 1;

@@ -179,16 +179,21 @@ TEST(AutoQuality, SamplesFromChunkTimes) {
 
 constexpr uint16_t kSide = 64;
 
+// A FramebufferUpdate header of one Raw rectangle covering the 64 x 64 framebuffer.
+Bytes WholeRawHeader() {
+    return Cat({{0, 0},
+                hstest::U16(1),
+                hstest::U16(0),
+                hstest::U16(0),
+                hstest::U16(kSide),
+                hstest::U16(kSide),
+                hstest::U32(0)});
+}
+
 // One FramebufferUpdate of a Raw rectangle covering the 64 x 64 framebuffer at 32 bits per
 // pixel, every pixel of value colour + its index.
 Bytes RawUpdate(uint32_t colour) {
-    Bytes b = Cat({{0, 0},
-                   hstest::U16(1),
-                   hstest::U16(0),
-                   hstest::U16(0),
-                   hstest::U16(kSide),
-                   hstest::U16(kSide),
-                   hstest::U32(0)});
+    Bytes b = WholeRawHeader();
     for (uint32_t i = 0; i < uint32_t(kSide) * kSide; ++i) {
         const uint32_t v = (colour + i) & 0xFFFFFF;
         b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), 0});
@@ -322,13 +327,7 @@ TEST(AutoQuality, SessionFollowsTheLink) {
 
 // A Raw update of the 64 x 64 framebuffer in the 8-bit format: value v + index at each pixel.
 Bytes RawUpdate8(uint8_t v) {
-    Bytes b = Cat({{0, 0},
-                   hstest::U16(1),
-                   hstest::U16(0),
-                   hstest::U16(0),
-                   hstest::U16(kSide),
-                   hstest::U16(kSide),
-                   hstest::U32(0)});
+    Bytes b = WholeRawHeader();
     for (uint32_t i = 0; i < uint32_t(kSide) * kSide; ++i) b.push_back(uint8_t(v + i));
     return b;
 }

@@ -163,6 +163,12 @@ bool ParseCommand(const std::vector<Token>& t, ScriptCommand& c, std::string& wh
         why = std::string("usage: ") + form;
         return false;
     };
+    // An optional time-out in seconds as token i.
+    auto timeoutAt = [&](size_t i) {
+        if (n <= i || ParseSeconds(t[i], c.timeoutMs)) return true;
+        why = "bad time-out";
+        return false;
+    };
     struct Stylus {
         const char* name;
         ScriptOp op;
@@ -187,11 +193,7 @@ bool ParseCommand(const std::vector<Token>& t, ScriptCommand& c, std::string& wh
             return false;
         }
         c.text = Utf8ToUtf16(t[1].text);
-        if (n == 3 && !ParseSeconds(t[2], c.timeoutMs)) {
-            why = "bad time-out";
-            return false;
-        }
-        return true;
+        return timeoutAt(2);
     }
     if (name == "wait-updates") {
         c.op = ScriptOp::WaitUpdates;
@@ -199,11 +201,7 @@ bool ParseCommand(const std::vector<Token>& t, ScriptCommand& c, std::string& wh
             why = "usage: wait-updates N [SECONDS]";
             return false;
         }
-        if (n == 3 && !ParseSeconds(t[2], c.timeoutMs)) {
-            why = "bad time-out";
-            return false;
-        }
-        return true;
+        return timeoutAt(2);
     }
     if (name == "wait-ms") {
         c.op = ScriptOp::WaitMs;
@@ -274,11 +272,7 @@ bool ParseCommand(const std::vector<Token>& t, ScriptCommand& c, std::string& wh
             return false;
         }
         c.text = Utf8ToUtf16(t[1].text);
-        if (n == 3 && !ParseSeconds(t[2], c.timeoutMs)) {
-            why = "bad time-out";
-            return false;
-        }
-        return true;
+        return timeoutAt(2);
     }
     if (name == "wheel") {
         // wheel X Y NOTCHES [HORIZONTAL]: notches away from the user (up) are positive.
