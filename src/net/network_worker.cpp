@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "net/buffer_handback.h"
 #include "net/receive_wanted.h"
 #include "net/session_state.h"
 #include "platform/window/window.h"
@@ -149,6 +150,7 @@ void Receive(plat::Socket s) {
     if (n > 0) {
         SessionState.ReceivedLength = n;
         BytesReceived.fetch_add(n);
+        ForgetWantedBytes();
         SessionState.BufferReleased.store(0, std::memory_order_release);
         Post(WM_NET_EVENT, 0);
         return;
@@ -180,19 +182,23 @@ void NetworkWorkerRound() {
     bool connected = IsSet(SessionState.Connected);
     bool failed = IsSet(SessionState.Failed);
     bool released = IsSet(SessionState.BufferReleased);
+    if (released) SessionState.ReadableWhileHeld = false;
+    // While the user-interface thread holds the buffer the worker still waits on the socket;
+    // once bytes are there it waits for the hand-back alone, which then wakes it.
+    bool awaitHandBack = connected && !released && SessionState.ReadableWhileHeld;
     plat::SocketSets sets;
-    sets.wakeable = true; // the user-interface thread wakes it when it gives the buffer back
+    sets.wakeable = true;
     if (s != plat::INVALID_SOCKET && active && !failed) {
         if (!connected) sets.write.push_back(s);
-        if (connected && released) sets.read.push_back(s);
+        if (connected && !awaitHandBack) sets.read.push_back(s);
         sets.except.push_back(s);
     }
     if (sets.read.empty() && sets.write.empty() && sets.except.empty()) {
         plat::SleepMs(kIdleSleepMs);
         return;
     }
-    int32_t timeout = (connected && !released) ? kHeldBufferWaitMs : kSocketWaitMs;
-    if (connected && released) ApplyWantedBytes(s);
+    int32_t timeout = awaitHandBack ? kHeldBufferWaitMs : kSocketWaitMs;
+    if (!sets.read.empty()) ApplyWantedBytes(s);
     bool useWrite = !sets.write.empty();
     bool useRead = !sets.read.empty();
 
@@ -208,7 +214,9 @@ void NetworkWorkerRound() {
     }
     if (useRead && plat::InSet(sets.read, s)) {
         SessionState.Connected.store(1, std::memory_order_release);
-        if (IsSet(SessionState.BufferReleased)) Receive(s);
+        // A need said while the select waited may be larger than its mark: select again.
+        bool mayReceive = IsSet(SessionState.BufferReleased) || AwaitHandBack();
+        if (mayReceive && !MarkBelowWant()) Receive(s);
     }
     if (plat::InSet(sets.except, s) && IsSet(SessionState.Active) && !IsSet(SessionState.Failed)) {
         if (IsSet(SessionState.Connected))

@@ -17,9 +17,26 @@ void ApplyWantedBytes(plat::Socket s) {
     if (s != SessionState.MarkedSocket) {
         SessionState.MarkedSocket = s;
         SessionState.Mark = 1;
+        SessionState.MarkRefused = false;
     }
+    if (SessionState.MarkRefused) return;
     const int32_t mark = std::max(SessionState.WantedBytes.load(), 1);
     if (mark == SessionState.Mark) return;
-    if (plat::SetSocketOption(s, plat::SOL_SOCKET, plat::SO_RCVLOWAT, mark) != 0) return;
+    if (plat::SetSocketOption(s, plat::SOL_SOCKET, plat::SO_RCVLOWAT, mark) != 0) {
+        // Any byte will do on this socket from now on.
+        SessionState.MarkRefused = true;
+        plat::SetSocketOption(s, plat::SOL_SOCKET, plat::SO_RCVLOWAT, 1);
+        SessionState.Mark = 1;
+        return;
+    }
     SessionState.Mark = mark;
+}
+
+bool MarkBelowWant() {
+    if (SessionState.MarkRefused) return false;
+    return std::max(SessionState.WantedBytes.load(), 1) > SessionState.Mark;
+}
+
+void ForgetWantedBytes() {
+    SessionState.WantedBytes.store(kWantUnknown);
 }

@@ -30,6 +30,9 @@ void ClearSessionState() {
     for (char& c : SessionState.Host) c = 0;
     SessionState.FailReason.store(0);
     SessionState.WantedBytes.store(0);
+    SessionState.AwaitingRelease.store(0);
     SessionState.MarkedSocket = plat::INVALID_SOCKET;
     SessionState.Mark = 1;
+    SessionState.MarkRefused = false;
+    SessionState.ReadableWhileHeld = false;
 }

@@ -38,11 +38,18 @@ struct SessionStateRecord {
     // ...), 0 when unknown; the worker writes it before it posts the failure.
     std::atomic<int32_t> FailReason{0};
     // Bytes the RFB machine must have beyond those it holds before its next step can do
-    // anything (0: any byte will do). The worker's select waits for that many on the socket.
+    // anything (0: any byte will do; kWantUnknown from a receive until the RFB machine has
+    // stepped over that chunk). The worker's select waits for that many on the socket.
     std::atomic<int32_t> WantedBytes{0};
-    // Worker only: the socket whose receive low-water mark it set, and that mark.
+    // Set by the worker when the socket turned readable while the user-interface thread still
+    // held ReceiveBuffer: the hand-back then wakes the worker (otherwise it need not).
+    std::atomic<int32_t> AwaitingRelease{0};
+    // Worker only: the socket whose receive low-water mark it set, that mark, whether the
+    // socket refused it, and whether the socket was seen readable while the buffer was held.
     plat::Socket MarkedSocket = plat::INVALID_SOCKET;
     int32_t Mark = 1;
+    bool MarkRefused = false;
+    bool ReadableWhileHeld = false;
 };
 
 extern SessionStateRecord SessionState;

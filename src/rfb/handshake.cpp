@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "config/config.h"
+#include "net/buffer_handback.h"
 #include "net/receive_wanted.h"
 #include "net/record.h"
 #include "platform/shell/shell.h"
@@ -150,8 +151,7 @@ void Append(const uint8_t* bytes, int32_t count) {
 }
 
 void Release(std::atomic<int32_t>& handoff) {
-    handoff.store(1, std::memory_order_release);
-    plat::WakeSelect(); // the worker may receive again now, not at its next time-out
+    HandBackReceiveBuffer(handoff);
 }
 
 // What was held back while the step ran: bytes that did not fit, a lost connection.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "config/config.h"
+#include "net/buffer_handback.h"
 #include "net/session_state.h"
 #include "rfb/handshake.h"
 #include "rfb/rfb_session.h"
@@ -30,8 +31,7 @@ bool FromThisSession(plat::LParam lParam) {
 }
 
 void Release() {
-    SessionState.BufferReleased.store(1, std::memory_order_release);
-    plat::WakeSelect(); // the worker may receive again now, not at its next time-out
+    HandBackReceiveBuffer(SessionState.BufferReleased);
 }
 
 // The session of a waiting chunk is still going: its bytes are to be taken.

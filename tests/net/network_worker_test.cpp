@@ -1,4 +1,5 @@
 // The worker loop, driven round by round on this thread against loopback peers.
+#include "net/buffer_handback.h"
 #include "net/net_test_support.h"
 #include "net/receive_wanted.h"
 
@@ -117,11 +118,59 @@ TEST_F(Worker, AChunkWaitsForTheBytesTheParserWants) {
     EXPECT_EQ(p.wParam, 0u);
     EXPECT_EQ(SessionState.ReceivedLength, 100);
 
+    // Until the RFB machine has stepped over the chunk its need is unknown: any byte will do.
+    EXPECT_EQ(SessionState.WantedBytes.load(), kWantUnknown);
     WantReceiveBytes(0);
     SessionState.BufferReleased.store(1);
     ASSERT_EQ(::write(peer, "z", 1), 1);
     ASSERT_TRUE(RoundsUntilPost(p));
     EXPECT_EQ(SessionState.ReceivedLength, 1);
+
+    // A need said after the mark was set (while the select waited) is above it: the readiness
+    // the select saw is not enough to receive; the next mark is.
+    SessionState.BufferReleased.store(1);
+    ApplyWantedBytes(SessionState.Socket.load());
+    EXPECT_FALSE(MarkBelowWant());
+    WantReceiveBytes(300);
+    EXPECT_TRUE(MarkBelowWant());
+    ApplyWantedBytes(SessionState.Socket.load());
+    EXPECT_FALSE(MarkBelowWant());
+    WantReceiveBytes(20);
+    EXPECT_FALSE(MarkBelowWant());
+    ::close(peer);
+}
+
+// The worker waits on its socket while the buffer is held; bytes that arrive meanwhile make it
+// wait for the hand-back, which then wakes it (here a wait without limit that only the wake
+// ends), and they are the next chunk.
+TEST_F(Worker, BytesArrivingWhileTheBufferIsHeldAreTakenAtTheHandBack) {
+    nettest::Listener server;
+    const int peer = ConnectedPeer(server);
+    ASSERT_GE(peer, 0);
+    Posted p;
+    ASSERT_EQ(::write(peer, "a", 1), 1);
+    ASSERT_TRUE(RoundsUntilPost(p));
+    ASSERT_EQ(SessionState.BufferReleased.load(), 0);
+
+    ASSERT_EQ(::write(peer, "bc", 2), 2);
+    const int ours = int(SessionState.Socket.load());
+    for (int i = 0; i < 10000 && nettest::Pending(ours) < 2; ++i) plat::SleepMs(1);
+    ASSERT_EQ(nettest::Pending(ours), 2);
+    EXPECT_FALSE(RoundsUntilPost(p, 1));
+    EXPECT_EQ(SessionState.AwaitingRelease.load(), 1);
+
+    nettest::Listener quiet; // nobody connects: only the wake ends a wait on it
+    plat::SocketSets wake;
+    wake.read = {plat::Socket(quiet.fd)};
+    wake.wakeable = true;
+    plat::SelectSockets(wake, 0); // a wake left by earlier calls
+    HandBackReceiveBuffer(SessionState.BufferReleased);
+    EXPECT_EQ(SessionState.AwaitingRelease.load(), 0);
+    wake.read = {plat::Socket(quiet.fd)};
+    EXPECT_EQ(plat::SelectSockets(wake, -1), 0);
+    ASSERT_TRUE(RoundsUntilPost(p));
+    EXPECT_EQ(SessionState.ReceivedLength, 2);
+    EXPECT_EQ(std::memcmp(SessionState.ReceiveBuffer, "bc", 2), 0);
     ::close(peer);
 }
 
