@@ -36,6 +36,7 @@ constexpr int64_t kPumpEveryMs = 8;
 // The X connection the window's events come on, and the eventfd posts write; -1 when the video
 // driver is not X11 (then SDL waits and wakes).
 Display* XDisplay = nullptr;
+unsigned long FlushedRequest = 0; // XNextRequest at the last flush
 int XFd = -1;
 int WakeFd = -1;
 
@@ -202,8 +203,17 @@ void TakeWake() {
     if (read(WakeFd, &count, sizeof count) == ssize_t(sizeof count)) WakePending.store(false);
 }
 
-void WaitX(int64_t timeoutMs) {
+// Sends what Xlib holds before the loop sleeps. Only when a request was made since the last
+// flush: a flush also reads the X connection, two empty reads on every wake-up otherwise.
+void FlushX() {
+    const unsigned long next = XNextRequest(XDisplay);
+    if (next == FlushedRequest) return;
     XFlush(XDisplay);
+    FlushedRequest = next;
+}
+
+void WaitX(int64_t timeoutMs) {
+    FlushX();
     if (EventsQueued()) {
         Drain();
         return;
@@ -264,6 +274,7 @@ void CloseXWait() {
     if (WakeFd >= 0) close(WakeFd);
     WakeFd = XFd = -1;
     XDisplay = nullptr;
+    FlushedRequest = 0;
     WakePending.store(false);
 }
 

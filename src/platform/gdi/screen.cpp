@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/screen.h"
@@ -133,22 +136,47 @@ void ComposeRgb(const Rect& r, uint8_t* out, int32_t pitch) {
     });
 }
 
+namespace {
+
+// Four bytes read as a little-endian word for each pixel but the row's last (its fourth byte is
+// the next pixel's), the top one cleared: blue, green, red in memory order.
+void XrgbRow(const uint8_t* src, uint8_t* dst, int32_t count) {
+    int32_t i = 0;
+    for (; i + 1 < count; ++i, src += 3, dst += 4) {
+        uint32_t word = 0;
+        std::memcpy(&word, src, 4);
+        word &= 0x00FFFFFFu;
+        std::memcpy(dst, &word, 4);
+    }
+    if (i < count) {
+        const uint32_t word = uint32_t(src[0]) | uint32_t(src[1]) << 8 | uint32_t(src[2]) << 16;
+        std::memcpy(dst, &word, 4);
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Four pixels a shuffle: 16 bytes read (12 used) while all 16 lie inside the row, the rest as
+// above. The shuffle's -1 lanes clear the top bytes.
+__attribute__((target("ssse3"))) void XrgbRowShuffled(const uint8_t* src, uint8_t* dst, int32_t count) {
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    int32_t i = 0;
+    for (; i + 6 <= count; i += 4, src += 12, dst += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_shuffle_epi8(v, spread));
+    }
+    XrgbRow(src, dst, count - i);
+}
+
+using RowFunction = void (*)(const uint8_t*, uint8_t*, int32_t);
+const RowFunction XrgbRowBest = __builtin_cpu_supports("ssse3") ? XrgbRowShuffled : XrgbRow;
+#else
+constexpr auto XrgbRowBest = XrgbRow;
+#endif
+
+} // namespace
+
 void ComposeXrgb(const Rect& r, uint8_t* out, int32_t pitch) {
-    ComposeRows(r, out, pitch, 4, [](const uint8_t* src, uint8_t* dst, int32_t count) {
-        // Four bytes read as a little-endian word for each pixel but the row's last (its fourth
-        // byte is the next pixel's), the top one cleared: blue, green, red in memory order.
-        int32_t i = 0;
-        for (; i + 1 < count; ++i, src += 3, dst += 4) {
-            uint32_t word = 0;
-            std::memcpy(&word, src, 4);
-            word &= 0x00FFFFFFu;
-            std::memcpy(dst, &word, 4);
-        }
-        if (i < count) {
-            const uint32_t word = uint32_t(src[0]) | uint32_t(src[1]) << 8 | uint32_t(src[2]) << 16;
-            std::memcpy(dst, &word, 4);
-        }
-    });
+    ComposeRows(r, out, pitch, 4, XrgbRowBest);
 }
 
 } // namespace detail

@@ -20,7 +20,9 @@ TEST(GdiCompose, WordsEqualTheRgbBytesWithTheWaitCursor) {
             uint8_t* p = detail::PixelAt(s, x, y);
             p[0] = uint8_t(x * 5), p[1] = uint8_t(y * 7), p[2] = uint8_t(x ^ y);
         }
-    const Rect cases[] = {{0, 0, 48, 40}, {3, 5, 20, 9}, {40, 30, 60, 50}, {-4, -2, 6, 3}};
+    // Widths on either side of the four-pixel steps, and rectangles clipped by the screen.
+    const Rect cases[] = {{0, 0, 48, 40}, {3, 5, 20, 9},   {1, 1, 2, 2},     {2, 0, 7, 3},
+                          {9, 4, 15, 6},  {0, 39, 48, 40}, {40, 30, 60, 50}, {-4, -2, 6, 3}};
     for (bool cursor : {false, true}) {
         ShowWaitCursor(cursor);
         for (const Rect& r : cases) {
