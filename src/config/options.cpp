@@ -91,7 +91,7 @@ const char* UsageText() {
            "  --colours C        256 (colour map, default), 65536 or full; stored for later runs\n"
            "  --quality N        JPEG quality 0-9 for Tight in true colour (default 6), or auto (from the\n"
            "                     measured link: 8 to 2, 8-bit palette Tight under 256 kbit/s); stored\n"
-           "  --updates MODE     paced (by the 200 ms timer, default) or prompt (after each update, and\n"
+           "  --updates MODE     paced (by the 200 ms timer, default) or prompt (as each update begins, and\n"
            "                     ContinuousUpdates with Fence where the server offers them); stored\n"
            "  --smooth on|off    filter scaled views (area average, bilinear) instead of dropping pixels; "
            "stored\n"

@@ -154,7 +154,13 @@ void AutoQualityUpdateComplete() {
     const int32_t kbps = LinkEstimateKbps(AutoQuality.link);
     int32_t level = ChooseAutoLevel(AutoQuality.level, kbps);
     const bool eightBit = kAutoLevels[level].quality < 0;
+    AutoQuality.formatChangeDue = false;
     if (eightBit != AutoQuality.eightBit && !FormatChangeSafe()) {
+        // Only the request sent ahead is on its way: the next update's end is safe.
+        if (!AutoQuality.formatLocked && !ContinuousUpdatesOn()) {
+            AutoQuality.formatChangeDue = true;
+            return;
+        }
         if (AutoQuality.eightBit) return; // 8 bits until an update leaves nothing on its way
         level = 1;                        // the lowest JPEG quality until then
     }
@@ -163,6 +169,10 @@ void AutoQualityUpdateComplete() {
     AutoQuality.level = level;
     AutoQuality.samplesSinceChange = 0;
     ApplyLevel(level);
+}
+
+bool AutoQualityMayAskAhead() {
+    return !AutoQuality.formatChangeDue;
 }
 
 bool AutoQualityTakeWholeScreen() {

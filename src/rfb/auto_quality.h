@@ -73,6 +73,7 @@ struct AutoQualityRecord {
     bool eightBit = false;           // the 8-bit pixel format has been sent in place of the session's
     int32_t requestsOutstanding = 0; // update requests sent since the last update began
     bool formatLocked = false;       // requests overlapped or an update came unasked (see below)
+    bool formatChangeDue = false;    // a change of format waits for an update with no request ahead
     bool wholeScreenDue = false;     // back in full colour: the next request is not incremental
     int64_t received = 0;            // bytes handed to RfbReceive in this session
     uint32_t lastArrivalMs = 0;      // when the newest chunk came
@@ -102,13 +103,18 @@ bool AutoQualityTakeWholeScreen();
 // A change of pixel format is safe only where no update can be on its way: an update sent
 // before the server took the new format would come in the old one, and nothing in the protocol
 // marks where the new one begins. With one request at a time (paced or prompt updates) that is
-// the end of the update that answered it, before the next request. Once two requests were out
+// the end of the update that answered it, before the next request. Prompt updates send the next
+// request as an update begins; a change of format found due at an update's end then waits for
+// the next update, which begins with no request sent ahead. Once two requests were out
 // at once (the whole-screen request after a resize), a server may answer both with one update
 // or with two; and once an update came that nothing asked for (continuous updates), more may
 // follow at any time. No later point is then known to be safe: the pixel format stays as it
 // is for the rest of the session, and only the JPEG quality follows the link.
 void AutoQualityUpdateStarted();
 void AutoQualityUpdateComplete();
+// A request may go out as an update begins: not while a change of pixel format waits for this
+// update's end.
+bool AutoQualityMayAskAhead();
 // The session asks for Tight with JPEG and "quality" is automatic: its level is ours to change.
 bool AutoQualityApplies();
 // The JPEG quality of the current level, -1 for none.

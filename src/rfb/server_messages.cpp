@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/script/script.h"
 #include "platform/system/system.h"
@@ -30,18 +31,31 @@ namespace {
 
 constexpr uint32_t kBeepExclamation = 0x30;
 
-// An update is complete. Paced: the next request goes out at the next tick. Prompt: at once,
-// so one request is outstanding at a time; after an empty update (a server that answers at
-// once when nothing changed) the tick paces it, so the two sides never spin. Continuous
-// updates: none, the server sends the next unasked.
+// An update is complete. Paced: the next request goes out at the next tick. Prompt: it went
+// out as the update began (see AskAhead), else at once, so one request is outstanding at a
+// time; after an empty update (a server that answers at once when nothing changed) the tick
+// paces it, so the two sides never spin. Continuous updates: none, the server sends the next
+// unasked.
 void UpdateComplete(bool drewRectangles, bool countsForScript = true) {
     UpdateParser.updatesDone += 1;
     if (countsForScript) plat::ScriptNotifyUpdateComplete();
     if (ContinuousUpdatesOn()) return;
+    if (std::exchange(UpdateParser.askedAhead, false)) return;
     if (RfbSession.PromptUpdates && drewRectangles && RfbSession.State == RfbState::Running)
         SendPendingUpdateRequest();
     else
         RfbSession.UpdateRequestDue = 1;
+}
+
+// Prompt: the update that answers the outstanding request has begun, so the next request goes
+// out now, still one at a time, and the server has it while this update is on its way (a round
+// trip sooner than at the update's end). Not where the automatic quality may change the pixel
+// format at this update's end: that needs no request on its way.
+void AskAhead() {
+    if (!RfbSession.PromptUpdates || RfbSession.State != RfbState::Running || ContinuousUpdatesOn()) return;
+    if (!AutoQualityMayAskAhead()) return;
+    SendPendingUpdateRequest();
+    UpdateParser.askedAhead = true;
 }
 
 void RebuildSurfacePalette() {
@@ -60,6 +74,7 @@ int32_t ParseFramebufferUpdate(const uint8_t* p, int32_t n) {
     AutoQualityUpdateStarted();
     if (count != 0) {
         UpdateParser.UpdateState = RectHeader;
+        AskAhead();
     } else {
         UpdateComplete(false);
     }

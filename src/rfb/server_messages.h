@@ -56,6 +56,7 @@ struct UpdateParserRecord {
     bool sizeOnly = false;          // the current update has had only desktop-size rectangles so far
     int64_t wantMore = 0;           // after a pass: bytes the next step needs past the buffer's end (0: any)
     uint32_t updatesDone = 0;       // updates completed in this session (wraps)
+    bool askedAhead = false;        // prompt: the next request went out as this update began
     StreamedRect stream;
 };
 extern UpdateParserRecord UpdateParser;

@@ -288,8 +288,8 @@ void FeedTimed(const Bytes& update, size_t chunk, uint32_t gapMs, uint32_t idleM
 
 // A slow link (16 KB in 64 ms, about 2 Mbit/s, with seconds of idle between updates) takes the
 // level from quality 6 to 4 after three updates; a fast one brings it up again, through 6 to
-// 8. Each change is a SetEncodings just before the request that follows the update, a line of
-// the log, and every update lands whole in the framebuffer.
+// 8. Each update asks for the next as it begins; each change is a SetEncodings at the end of an
+// update, a line of the log, and every update lands whole in the framebuffer.
 TEST(AutoQuality, SessionFollowsTheLink) {
     nettest::SendCapture capture;
     StartSession(24, -1);
@@ -299,8 +299,8 @@ TEST(AutoQuality, SessionFollowsTheLink) {
     for (int32_t i = 0; i < 3; ++i, colour += 0x010101) {
         FeedTimed(RawUpdate(colour), 2048, 8, 3000);
         EXPECT_EQ(SurfaceValues(), Expected(colour)) << "slow update " << i;
-        if (i == 2) expected.push_back("E4");
         expected.push_back("R");
+        if (i == 2) expected.push_back("E4");
     }
     EXPECT_EQ(Messages(nettest::Sent()), expected);
     ASSERT_EQ(AutoQuality.logCount, 1);
@@ -317,7 +317,8 @@ TEST(AutoQuality, SessionFollowsTheLink) {
             Messages(Bytes(nettest::Sent().begin() + long(before), nettest::Sent().end()));
         for (const std::string& m : now)
             if (m != "R") fast.push_back(m + " after " + std::to_string(i));
-        EXPECT_EQ(now.back(), "R");
+        ASSERT_FALSE(now.empty());
+        EXPECT_EQ(now.front(), "R");
     }
     EXPECT_EQ(fast, (std::vector<std::string>{"E6 after 6", "E8 after 9"}));
     ASSERT_EQ(AutoQuality.logCount, 3);
@@ -344,27 +345,32 @@ std::vector<uint32_t> Expected8(uint8_t v) {
 
 // A very slow link (under 256 kbit/s) goes to 8-bit palette Tight: the 8-bit format, then the
 // encodings without a JPEG quality, before the next request; 8-bit updates land in their
-// colours. A fast link then brings full colour back with a request for the whole screen.
+// colours. A fast link then brings full colour back with a request for the whole screen. The
+// change, due at the third update's end while the request asked ahead is on its way, waits
+// for the fourth, which asks for nothing as it begins.
 TEST(AutoQuality, VerySlowLinkGoesToEightBitAndBack) {
     nettest::SendCapture capture;
     StartSession(24, -1);
     for (int32_t i = 0; i < 3; ++i) FeedTimed(RawUpdate(0x405060), 1024, 100, 1000);
+    EXPECT_EQ(Messages(nettest::Sent()), (std::vector<std::string>{"P32", "E6", "R", "R", "R", "R"}));
+    EXPECT_TRUE(AutoQuality.formatChangeDue);
+    FeedTimed(RawUpdate(0x405060), 1024, 100, 1000);
     EXPECT_EQ(Messages(nettest::Sent()),
-              (std::vector<std::string>{"P32", "E6", "R", "R", "R", "P8", "E-", "R"}));
+              (std::vector<std::string>{"P32", "E6", "R", "R", "R", "R", "P8", "E-", "R"}));
     EXPECT_EQ(SurfaceValues(), Expected(0x405060));
-    EXPECT_STREQ(AutoQuality.log[0], "8 s 76 kbit/s q6 -> 8-bit");
+    EXPECT_STREQ(AutoQuality.log[0], "10 s 76 kbit/s q6 -> 8-bit");
     nettest::Sent().clear();
-    for (int32_t i = 0; i < 8; ++i) {
+    for (int32_t i = 0; i < 9; ++i) {
         // The header in a chunk of its own, the pixels in the same millisecond.
         const Bytes update = RawUpdate8(uint8_t(i * 7));
         FakeNow += 100;
         hstest::Feed(update, hstest::Cut::Split, 16);
         EXPECT_EQ(SurfaceValues(), Expected8(uint8_t(i * 7))) << "8-bit update " << i;
     }
-    // With the eighth the slow samples have left the window.
+    // With the eighth the slow samples have left the window; the ninth brings the change.
     EXPECT_EQ(Messages(nettest::Sent()),
-              (std::vector<std::string>{"R", "R", "R", "R", "R", "R", "R", "P32", "E8", "F"}));
-    EXPECT_EQ(SurfaceValues(), Expected8(49));
+              (std::vector<std::string>{"R", "R", "R", "R", "R", "R", "R", "R", "P32", "E8", "F"}));
+    EXPECT_EQ(SurfaceValues(), Expected8(56));
     FeedTimed(RawUpdate(0x708090), 4096, 1, 0);
     EXPECT_EQ(SurfaceValues(), Expected(0x708090));
     EndSession();
@@ -380,7 +386,7 @@ TEST(AutoQuality, OverlappingRequestsKeepThePixelFormat) {
     FeedTimed(RawUpdate(0x405060), 1024, 100, 1000);
     SendUpdateRequest(0, 0, 0, kSide, kSide);
     for (int32_t i = 0; i < 7; ++i) FeedTimed(RawUpdate(0x405060 + i), 1024, 100, 1000);
-    EXPECT_EQ(Messages(nettest::Sent()), (std::vector<std::string>{"P32", "E6", "R", "R", "R", "F", "E2", "R",
+    EXPECT_EQ(Messages(nettest::Sent()), (std::vector<std::string>{"P32", "E6", "R", "R", "R", "F", "R", "E2",
                                                                    "R", "R", "R", "R", "R", "R"}));
     EXPECT_EQ(AutoQuality.logCount, 1);
     EXPECT_EQ(SurfaceValues(), Expected(0x405066));
@@ -395,7 +401,7 @@ TEST(AutoQuality, UnaskedUpdateKeepsThePixelFormat) {
     hstest::Feed({0, 0, 0, 0}, hstest::Cut::Whole);
     for (int32_t i = 0; i < 6; ++i) FeedTimed(RawUpdate(0x405060), 1024, 100, 1000);
     EXPECT_EQ(Messages(nettest::Sent()),
-              (std::vector<std::string>{"P32", "E6", "R", "R", "R", "E2", "R", "R", "R", "R"}));
+              (std::vector<std::string>{"P32", "E6", "R", "R", "R", "R", "E2", "R", "R", "R"}));
     EndSession();
 }
 
@@ -406,9 +412,9 @@ TEST(AutoQuality, EmptyUpdateAnswersItsRequest) {
     StartSession(24, -1);
     hstest::Feed({0, 0, 0, 0}, hstest::Cut::Whole);
     SendPendingUpdateRequest(); // the tick's
-    for (int32_t i = 0; i < 3; ++i) FeedTimed(RawUpdate(0x405060), 1024, 100, 1000);
+    for (int32_t i = 0; i < 4; ++i) FeedTimed(RawUpdate(0x405060), 1024, 100, 1000);
     EXPECT_EQ(Messages(nettest::Sent()),
-              (std::vector<std::string>{"P32", "E6", "R", "R", "R", "R", "P8", "E-", "R"}));
+              (std::vector<std::string>{"P32", "E6", "R", "R", "R", "R", "R", "P8", "E-", "R"}));
     EndSession();
 }
 
@@ -424,9 +430,9 @@ TEST(AutoQuality, ChangeKeepsTheClipboardOffer) {
     Config.ShareClipboard = 1;
     const Bytes& sent = nettest::Sent();
     const Bytes offer = hstest::U32(0xC0A1E5CE);
-    // P32 E6 R, then R R, then E4 R: the second SetEncodings ends with the offer too.
-    ASSERT_EQ(Messages(sent), (std::vector<std::string>{"P32", "E6", "R", "R", "R", "E4", "R"}));
-    EXPECT_TRUE(std::equal(offer.begin(), offer.end(), sent.end() - 10 - 4));
+    // P32 E6 R, then R R R, then E4: the second SetEncodings ends with the offer too.
+    ASSERT_EQ(Messages(sent), (std::vector<std::string>{"P32", "E6", "R", "R", "R", "R", "E4"}));
+    EXPECT_TRUE(std::equal(offer.begin(), offer.end(), sent.end() - 4));
     EXPECT_TRUE(ExtendedClipboard.offered);
     EndSession();
 }

@@ -120,10 +120,11 @@ TEST_F(ServerMessages, PromptUpdatesRequestTheNextAtOnce) {
         Bytes update = UpdateHeader(2);
         Append(update, RawRect(0, 0, 4, 2, 1));
         Append(update, RawRect(4, 0, 4, 2, 9));
-        f.Feed(Bytes(update.begin(), update.end() - 1));
-        EXPECT_TRUE(Sent().empty()) << prompt; // not complete yet
-        f.Feed(Bytes(update.end() - 1, update.end()));
+        // Prompt: the next request goes out as the update begins; paced: at the tick after it.
+        f.Feed(Bytes(update.begin(), update.begin() + 4));
         EXPECT_EQ(Sent(), prompt ? RequestBytes(1, 64, 48) : Bytes{}) << prompt;
+        f.Feed(Bytes(update.begin() + 4, update.end()));
+        EXPECT_EQ(Sent(), prompt ? RequestBytes(1, 64, 48) : Bytes{}) << prompt; // no second one
         EXPECT_EQ(RfbSession.UpdateRequestDue, prompt ? 0 : 1) << prompt;
         RfbSession.UpdateRequestDue = 0;
         Sent().clear();

@@ -7,8 +7,8 @@
 #include "handshake_support.h"
 #include "platform/registry/protect.h"
 #include "platform/registry/registry.h"
-#include "support/temp_dir.h"
 #include "rfb/vnc_auth.h"
+#include "support/temp_dir.h"
 
 namespace {
 
