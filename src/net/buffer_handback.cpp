@@ -7,6 +7,9 @@
 
 void HandBackReceiveBuffer(std::atomic<int32_t>& released) {
     released.store(1);
+    // The tunnel hands its decrypted copies to the RFB machine with a word of their own: the
+    // worker waits for none of those.
+    if (&released != &SessionState.BufferReleased) return;
     if (SessionState.AwaitingRelease.exchange(0)) plat::WakeSelect();
 }
 

@@ -12,4 +12,5 @@ void HandBackReceiveBuffer(std::atomic<int32_t>& released);
 
 // Worker thread: the socket is readable but the buffer is still held. Marks the worker as
 // waiting for the hand-back; true when the buffer was handed back meanwhile (receive now).
+// Called again before each wait for the hand-back, so that the mark is always set then.
 bool AwaitHandBack();

@@ -186,6 +186,7 @@ void NetworkWorkerRound() {
     // While the user-interface thread holds the buffer the worker still waits on the socket;
     // once bytes are there it waits for the hand-back alone, which then wakes it.
     bool awaitHandBack = connected && !released && SessionState.ReadableWhileHeld;
+    if (awaitHandBack && AwaitHandBack()) awaitHandBack = false; // handed back meanwhile
     plat::SocketSets sets;
     sets.wakeable = true;
     if (s != plat::INVALID_SOCKET && active && !failed) {

@@ -164,6 +164,9 @@ TEST_F(Worker, BytesArrivingWhileTheBufferIsHeldAreTakenAtTheHandBack) {
     wake.read = {plat::Socket(quiet.fd)};
     wake.wakeable = true;
     plat::SelectSockets(wake, 0); // a wake left by earlier calls
+    std::atomic<int32_t> copy{0}; // the tunnel's decrypted copy: not what the worker waits for
+    HandBackReceiveBuffer(copy);
+    EXPECT_EQ(SessionState.AwaitingRelease.load(), 1);
     HandBackReceiveBuffer(SessionState.BufferReleased);
     EXPECT_EQ(SessionState.AwaitingRelease.load(), 0);
     wake.read = {plat::Socket(quiet.fd)};
