@@ -168,7 +168,11 @@ __attribute__((target("ssse3"))) void XrgbRowShuffled(const uint8_t* src, uint8_
 }
 
 using RowFunction = void (*)(const uint8_t*, uint8_t*, int32_t);
-const RowFunction XrgbRowBest = __builtin_cpu_supports("ssse3") ? XrgbRowShuffled : XrgbRow;
+RowFunction ChooseXrgbRow() {
+    __builtin_cpu_init(); // this runs among the static constructors, perhaps before the library's
+    return __builtin_cpu_supports("ssse3") ? XrgbRowShuffled : XrgbRow;
+}
+const RowFunction XrgbRowBest = ChooseXrgbRow();
 #else
 constexpr auto XrgbRowBest = XrgbRow;
 #endif
