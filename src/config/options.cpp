@@ -27,10 +27,10 @@ bool ParseScreen(const std::string& text, ProgramOptions& options) {
 
 // An encoding the viewer decodes, Tight's JPEG quality (-32 to -23) or compression level
 // (-256 to -247) pseudo-encoding, or one of the pseudo-encodings the viewer speaks: the cursor
-// shapes (-239, -240), Fence (-312) and ContinuousUpdates (-313).
+// shapes (-239, -240), LastRect (-224), Fence (-312) and ContinuousUpdates (-313).
 bool KnownEncoding(int32_t value) {
     if (value == 0 || value == 1 || value == 5 || value == 6 || value == 7 || value == 16) return true;
-    if (value == -239 || value == -240 || value == -312 || value == -313) return true;
+    if (value == -224 || value == -239 || value == -240 || value == -312 || value == -313) return true;
     return (value >= -32 && value <= -23) || (value >= -256 && value <= -247);
 }
 

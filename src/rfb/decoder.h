@@ -26,6 +26,9 @@ constexpr int32_t kEncodingTight = 7;
 constexpr int32_t kEncodingZrle = 16;
 constexpr int32_t kEncodingCursor = -239;
 constexpr int32_t kEncodingXCursor = -240;
+// LastRect: a rectangle header with this encoding ends the update (whose header may then give
+// 65535 rectangles); Tight servers split out solid areas only for a client that offers it.
+constexpr int32_t kEncodingLastRect = -224;
 
 // Index into EncodingCounters of each counted encoding.
 enum EncodingCounterIndex : int32_t {

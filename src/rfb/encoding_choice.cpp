@@ -14,8 +14,9 @@
 
 namespace {
 
-// The full-colour default: Tight first, then the 8-bit default list, then the JPEG quality.
-constexpr int32_t kFullColourEncodings[] = {7, 1, 16, 6, 5, 0};
+// The full-colour default: Tight first, then the 8-bit default list and LastRect (with it a
+// Tight server sends solid areas as fills), then the JPEG quality.
+constexpr int32_t kFullColourEncodings[] = {7, 1, 16, 6, 5, 0, kEncodingLastRect};
 
 bool Has(const int32_t* list, int32_t count, int32_t low, int32_t high) {
     for (int32_t i = 0; i < count; ++i)

@@ -39,6 +39,7 @@ constexpr uint32_t kBeepExclamation = 0x30;
 void UpdateComplete(bool drewRectangles, bool countsForScript = true) {
     UpdateParser.updatesDone += 1;
     if (countsForScript) plat::ScriptNotifyUpdateComplete();
+    UpdateParser.lastUpdateEmpty = !drewRectangles;
     if (ContinuousUpdatesOn()) return;
     if (std::exchange(UpdateParser.askedAhead, false)) return;
     if (RfbSession.PromptUpdates && drewRectangles && RfbSession.State == RfbState::Running)
@@ -53,7 +54,9 @@ void UpdateComplete(bool drewRectangles, bool countsForScript = true) {
 // format at this update's end: that needs no request on its way.
 void AskAhead() {
     if (!RfbSession.PromptUpdates || RfbSession.State != RfbState::Running || ContinuousUpdatesOn()) return;
-    if (!AutoQualityMayAskAhead()) return;
+    // After an update with no picture (a LastRect alone) the next is not asked ahead: a server
+    // that answers at once when nothing changed is then paced by the tick, not by us.
+    if (!AutoQualityMayAskAhead() || UpdateParser.lastUpdateEmpty) return;
     SendPendingUpdateRequest();
     UpdateParser.askedAhead = true;
 }
@@ -240,6 +243,12 @@ int32_t RectangleData(const uint8_t* p, int32_t n, bool* progress) {
         *progress = UpdateParser.UpdateState != RectData;
         return used;
     }
+    if (encoding == kEncodingLastRect) {
+        UpdateParser.rectanglesLeft = 0;
+        FinishRectangle(CounterNone);
+        *progress = true;
+        return 0;
+    }
     if (encoding == kEncodingCursor || encoding == kEncodingXCursor) {
         int32_t used = CursorShapeRect(n, p);
         *progress = UpdateParser.skipLeft > 0 || UpdateParser.UpdateState != RectData;
@@ -278,7 +287,9 @@ void FinishRectangle(EncodingCounterIndex counter) {
     if (counter != CounterNone) EncodingCounters[counter] += 1;
     UpdateParser.stream = StreamedRect{};
     const int32_t e = UpdateParser.encoding;
-    if (e != kEncodingDesktopSize && e != kEncodingExtendedDesktopSize) UpdateParser.sizeOnly = false;
+    // Only a rectangle with a picture makes the update one (LastRect is none).
+    if (e != kEncodingDesktopSize && e != kEncodingExtendedDesktopSize && e != kEncodingLastRect)
+        UpdateParser.sizeOnly = false;
     if (UpdateParser.rectanglesLeft == 0) {
         UpdateParser.UpdateState = MessageStart;
         // An update that only told of the desktop's size brought no picture to wait for.

@@ -57,6 +57,7 @@ struct UpdateParserRecord {
     int64_t wantMore = 0;           // after a pass: bytes the next step needs past the buffer's end (0: any)
     uint32_t updatesDone = 0;       // updates completed in this session (wraps)
     bool askedAhead = false;        // prompt: the next request went out as this update began
+    bool lastUpdateEmpty = false;   // the last update brought no picture: the next asks nothing ahead
     StreamedRect stream;
 };
 extern UpdateParserRecord UpdateParser;

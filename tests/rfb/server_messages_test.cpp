@@ -135,6 +135,37 @@ TEST_F(ServerMessages, PromptUpdatesRequestTheNextAtOnce) {
     }
 }
 
+// LastRect ends an update whose header gave 65535 rectangles. One with nothing but LastRect
+// brings no picture: the update after it asks nothing ahead, so a server that answers such
+// empty updates at once is paced by the tick.
+TEST_F(ServerMessages, LastRectEndsTheUpdate) {
+    StartSession(64, 48);
+    RfbSession.PromptUpdates = 1;
+    Feeder f;
+    const Bytes lastRect = RectHead(0, 0, 0, 0, kEncodingLastRect);
+    Bytes update = UpdateHeader(0xFFFF);
+    Append(update, RawRect(0, 0, 4, 2, 1));
+    Append(update, lastRect);
+    const uint32_t before = UpdateParser.updatesDone;
+    f.Feed(update);
+    EXPECT_EQ(UpdateParser.UpdateState, MessageStart);
+    EXPECT_EQ(UpdateParser.updatesDone, before + 1);
+    EXPECT_EQ(Sent(), RequestBytes(1, 64, 48)); // asked as it began
+    Bytes empty = UpdateHeader(0xFFFF);
+    Append(empty, lastRect);
+    Bytes twoRequests = RequestBytes(1, 64, 48);
+    Append(twoRequests, RequestBytes(1, 64, 48));
+    f.Feed(empty);
+    EXPECT_EQ(Sent(), twoRequests);
+    EXPECT_EQ(RfbSession.UpdateRequestDue, 0);
+    f.Feed(empty); // the answer to that request, at once: nothing asked ahead, the tick next
+    EXPECT_EQ(Sent(), twoRequests);
+    EXPECT_EQ(RfbSession.UpdateRequestDue, 1);
+    EXPECT_EQ(UpdateParser.updatesDone, before + 3);
+    EXPECT_EQ(f.Buffered(), 0u);
+    RfbSession.PromptUpdates = 0;
+}
+
 struct MapCase {
     uint16_t first, count;
     int32_t firstStored, lastStored; // inclusive; lastStored < firstStored: none
