@@ -87,7 +87,7 @@ const char* UsageText() {
            "  --script FILE      run a scripted user (see the manual page)\n"
            "  --status-to-stderr echo every status line to stderr as it is drawn\n"
            "  --encodings LIST   SetEncodings list for this run, from 1,16,6,5,0 and 7 (Tight), with\n"
-           "                     -32..-23 (JPEG quality) and -256..-247 (compression), e.g. 16 or 7,1,0\n"
+           "                     -32..-23 (JPEG quality), -256..-247 (compression), -224 (LastRect), e.g. 7,1,0\n"
            "  --colours C        256 (colour map, default), 65536 or full; stored for later runs\n"
            "  --quality N        JPEG quality 0-9 for Tight in true colour (default 6), or auto (from the\n"
            "                     measured link: 8 to 2, 8-bit palette Tight under 256 kbit/s); stored\n"
