@@ -9,7 +9,6 @@
 #include "net/receive_wanted.h"
 #include "net/record.h"
 #include "platform/shell/shell.h"
-#include "platform/sockets/sockets.h"
 #include "rfb/auto_quality.h"
 #include "rfb/decoder.h"
 #include "rfb/inflate_stream.h"

@@ -458,13 +458,7 @@ TEST(AutoQuality, OnlyTheAutomaticModeChangesTheWire) {
         StartSession(c.colours, c.quality, c.encodings);
         // 8 bits a pixel for the colour map, 16 bits at 5-6-5: the same updates, fewer bytes.
         const int32_t bytesPerPixel = c.colours == 8 ? 1 : c.colours == 16 ? 2 : 4;
-        Bytes update = Cat({{0, 0},
-                            hstest::U16(1),
-                            hstest::U16(0),
-                            hstest::U16(0),
-                            hstest::U16(kSide),
-                            hstest::U16(kSide),
-                            hstest::U32(0)});
+        Bytes update = WholeRawHeader();
         update.resize(update.size() + size_t(kSide) * kSide * size_t(bytesPerPixel), 0x11);
         for (int32_t i = 0; i < 4; ++i) FeedTimed(update, 512, 100, 1000);
         std::string shown;

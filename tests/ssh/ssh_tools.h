@@ -13,33 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace sshtools {
 
-struct Dir {
-    std::string path;
-    Dir() {
-        char name[] = "/tmp/corvale-ssh-XXXXXX";
-        const char* made = mkdtemp(name);
-        path = made ? made : "";
-    }
-    ~Dir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::string File(const std::string& name) const { return path + "/" + name; }
-};
-
-inline std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline void WriteFile(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
+// A directory of the test's own, and whole-file reads and writes: the shared test helpers.
+using Dir = TempDir;
+inline constexpr auto& ReadFile = ReadTextFile;
+inline constexpr auto& WriteFile = WriteTextFile;
 
 // Runs a program with its arguments (and extra environment entries), output to /dev/null;
 // true when it exits with 0.
