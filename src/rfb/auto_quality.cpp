@@ -2,8 +2,6 @@
 // time, the level with hysteresis, and the change sent and logged between updates.
 #include "rfb/auto_quality.h"
 
-#include "rfb/continuous_updates.h"
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +11,7 @@
 #include "net/send.h"
 #include "platform/system/system.h"
 #include "rfb/continuous_updates.h"
+#include "rfb/fence.h"
 #include "rfb/handshake.h"
 #include "rfb/rfb_bytes.h"
 #include "rfb/rfb_session.h"
@@ -96,24 +95,54 @@ bool FormatChangeSafe() {
     return !AutoQuality.formatLocked && AutoQuality.requestsOutstanding == 0 && !ContinuousUpdatesOn();
 }
 
+// A change of pixel format can go behind a fence: the server has shown it speaks Fence.
+bool FenceSwitchAvailable() {
+    return Fence.offered && Fence.serverSupports;
+}
+
+// The fence's payload names the format it switches to.
+constexpr uint8_t kFormatFenceLength = 3;
+void FormatFencePayload(bool eightBit, uint8_t* payload) {
+    payload[0] = 'p', payload[1] = 'f', payload[2] = eightBit ? 8 : 24;
+}
+
+// The decoders take the new format. Back in the session's format the areas drawn in 8 bits are
+// asked for again: the next request is for the whole screen, or with continuous updates (which
+// send no request) one goes out now.
+void SwitchDecoding(bool eightBit) {
+    if (eightBit) {
+        SetEightBitPalette();
+        SurfaceLayout = PixelLayout::Index8;
+        return;
+    }
+    SurfaceLayout = ColoursLayout(RfbSession.Colours);
+    if (ContinuousUpdatesOn())
+        SendUpdateRequest(0, 0, 0, RfbSession.FramebufferWidth, RfbSession.FramebufferHeight);
+    else
+        AutoQuality.wholeScreenDue = true;
+}
+
 // The level's messages: the pixel format first (the server takes them in order), then the
-// encodings. Back in the session's format the next request asks for the whole screen, so the
-// areas drawn in 8 bits come again in full colour.
-void ApplyLevel(int32_t level) {
+// encodings. Behind a fence the decoders change at its answer, otherwise at once.
+void ApplyLevel(int32_t level, bool behindFence) {
     const bool eightBit = kAutoLevels[level].quality < 0;
     if (eightBit != AutoQuality.eightBit) {
         AutoQuality.eightBit = eightBit;
-        if (eightBit) {
-            SendEightBitPixelFormat();
-            SetEightBitPalette();
-            SurfaceLayout = PixelLayout::Index8;
-        } else {
-            SendSetPixelFormat();
-            SurfaceLayout = ColoursLayout(RfbSession.Colours);
-            AutoQuality.wholeScreenDue = true;
+        if (behindFence) {
+            uint8_t payload[kFormatFenceLength];
+            FormatFencePayload(eightBit, payload);
+            SendClientFence(kFenceRequest | kFenceSyncNext, payload, kFormatFenceLength);
+            AutoQuality.fenceSwitchPending = true;
+            AutoQuality.fenceSwitchEightBit = eightBit;
         }
+        if (eightBit)
+            SendEightBitPixelFormat();
+        else
+            SendSetPixelFormat();
+        if (!behindFence) SwitchDecoding(eightBit);
     }
     SendSetEncodings();
+    if (behindFence) ContinuousUpdatesFramebufferChanged();
 }
 
 } // namespace
@@ -151,11 +180,13 @@ void AutoQualityUpdateComplete() {
     if (!AddLinkSample(AutoQuality.link, bytes, ms)) return;
     AutoQuality.samplesSinceChange += 1;
     if (!AutoQualityApplies() || AutoQuality.samplesSinceChange < kSamplesPerChange) return;
+    if (AutoQuality.fenceSwitchPending) return; // no other change until the last has taken effect
     const int32_t kbps = LinkEstimateKbps(AutoQuality.link);
     int32_t level = ChooseAutoLevel(AutoQuality.level, kbps);
     const bool eightBit = kAutoLevels[level].quality < 0;
+    const bool behindFence = eightBit != AutoQuality.eightBit && FenceSwitchAvailable();
     AutoQuality.formatChangeDue = false;
-    if (eightBit != AutoQuality.eightBit && !FormatChangeSafe()) {
+    if (eightBit != AutoQuality.eightBit && !behindFence && !FormatChangeSafe()) {
         // Only the request sent ahead is on its way: the next update's end is safe.
         if (!AutoQuality.formatLocked && !ContinuousUpdatesOn()) {
             AutoQuality.formatChangeDue = true;
@@ -168,7 +199,18 @@ void AutoQualityUpdateComplete() {
     AddLogLine(AutoQuality.level, level, kbps);
     AutoQuality.level = level;
     AutoQuality.samplesSinceChange = 0;
-    ApplyLevel(level);
+    ApplyLevel(level, behindFence);
+}
+
+bool AutoQualityFenceAnswered(const uint8_t* payload, uint8_t length) {
+    uint8_t expected[kFormatFenceLength];
+    FormatFencePayload(AutoQuality.fenceSwitchEightBit, expected);
+    if (!AutoQuality.fenceSwitchPending || length != kFormatFenceLength ||
+        std::memcmp(payload, expected, kFormatFenceLength) != 0)
+        return false;
+    AutoQuality.fenceSwitchPending = false;
+    SwitchDecoding(AutoQuality.fenceSwitchEightBit);
+    return true;
 }
 
 bool AutoQualityMayAskAhead() {

@@ -70,14 +70,16 @@ struct AutoQualityRecord {
     LinkEstimator link;
     int32_t level = kAutoStartLevel;
     int32_t samplesSinceChange = 0;
-    bool eightBit = false;           // the 8-bit pixel format has been sent in place of the session's
-    int32_t requestsOutstanding = 0; // update requests sent since the last update began
-    bool formatLocked = false;       // requests overlapped or an update came unasked (see below)
-    bool formatChangeDue = false;    // a change of format waits for an update with no request ahead
-    bool wholeScreenDue = false;     // back in full colour: the next request is not incremental
-    int64_t received = 0;            // bytes handed to RfbReceive in this session
-    uint32_t lastArrivalMs = 0;      // when the newest chunk came
-    bool inUpdate = false;           // a FramebufferUpdate header has been parsed, its end not yet
+    bool eightBit = false;            // the 8-bit pixel format has been sent in place of the session's
+    int32_t requestsOutstanding = 0;  // update requests sent since the last update began
+    bool formatLocked = false;        // requests overlapped or an update came unasked (see below)
+    bool formatChangeDue = false;     // a change of format waits for an update with no request ahead
+    bool wholeScreenDue = false;      // back in full colour: the next request is not incremental
+    bool fenceSwitchPending = false;  // a format change went out behind a fence not yet answered
+    bool fenceSwitchEightBit = false; // the format it changes to
+    int64_t received = 0;             // bytes handed to RfbReceive in this session
+    uint32_t lastArrivalMs = 0;       // when the newest chunk came
+    bool inUpdate = false;            // a FramebufferUpdate header has been parsed, its end not yet
     int64_t updateStartBytes = 0;
     uint32_t updateStartMs = 0;
     uint32_t sessionStartMs = 0;
@@ -109,12 +111,18 @@ bool AutoQualityTakeWholeScreen();
 // at once (the whole-screen request after a resize), a server may answer both with one update
 // or with two; and once an update came that nothing asked for (continuous updates), more may
 // follow at any time. No later point is then known to be safe: the pixel format stays as it
-// is for the rest of the session, and only the JPEG quality follows the link.
+// is for the rest of the session, and only the JPEG quality follows the link. Unless the server
+// speaks Fence: then the change goes out at once, behind a fence request with SyncNext, which
+// the server answers just as it takes the new format, so every update before the answer is in
+// the old format and every one after it in the new; the decoders follow at the answer.
 void AutoQualityUpdateStarted();
 void AutoQualityUpdateComplete();
 // A request may go out as an update begins: not while a change of pixel format waits for this
 // update's end.
 bool AutoQualityMayAskAhead();
+// A fence answer from the server (flags without the request bit): true when it answers the
+// fence of a change of pixel format, whose decoding side then takes effect.
+bool AutoQualityFenceAnswered(const uint8_t* payload, uint8_t length);
 // The session asks for Tight with JPEG and "quality" is automatic: its level is ours to change.
 bool AutoQualityApplies();
 // The JPEG quality of the current level, -1 for none.

@@ -2,6 +2,7 @@
 #include "rfb/fence.h"
 
 #include "net/send.h"
+#include "rfb/auto_quality.h"
 #include "rfb/continuous_updates.h"
 #include "rfb/handshake.h"
 #include "rfb/rfb_bytes.h"
@@ -25,10 +26,12 @@ int32_t ParseServerFence(const uint8_t* p, int32_t n) {
     }
     if (!in.Has(length)) return 0;
     Fence.serverSupports = true;
-    // An answer to a fence of ours: this client sends none, so there is nothing to match.
     if (flags & kFenceRequest) {
         SendClientFence(flags & kFenceFlagsHonoured, in.p, length);
         Fence.answered += 1;
+    } else {
+        // An answer to ours: the automatic quality's change of pixel format takes effect.
+        AutoQualityFenceAnswered(in.p, length);
     }
     ContinuousUpdatesMaybeEnable();
     return kFenceHeaderLength + length;

@@ -1,6 +1,6 @@
 # The automatic quality on a slow link, against a server already started: source after lib.sh
 # with XDISPLAY and VNC_PORT set (a 640 x 480 screen). The x11vnc and TigerVNC tests call
-# auto_quality_case CORVALE: x11vnc's or TigerVNC's X server behind the delay proxy limited to
+# auto_quality_case CORVALE [OPTION...]: x11vnc's or TigerVNC's X server behind the delay proxy limited to
 # 12 KB/s (under 100 kbit/s), a terminal redrawing random text over a picture. The viewer in
 # full colour with --quality auto starts with JPEG quality 6 and moves to 8-bit palette Tight:
 # the 8-bit true-colour SetPixelFormat, then SetEncodings without a JPEG quality (read from the
@@ -60,6 +60,7 @@ wait_file_complete() {
 
 auto_quality_case() {
   local CORVALE=$1 CHANGER VIEWER code i
+  shift
 
   $CONVERT -seed 5 -size 640x480 plasma:fractal "$PEER_TMP/first.png"
   $CONVERT -seed 9 -size 640x480 gradient:red-blue "$PEER_TMP/second.png"
@@ -86,7 +87,7 @@ auto_quality_case() {
   } >"$PEER_TMP/s.txt"
   make_registry "$PEER_TMP/reg"
   timeout 300 "$CORVALE" --headless --config "$PEER_TMP/reg" --status-to-stderr --colours full --quality auto \
-    --script "$PEER_TMP/s.txt" "127.0.0.1:$PROXY_PORT" 2>"$PEER_TMP/viewer.err" &
+    "$@" --script "$PEER_TMP/s.txt" "127.0.0.1:$PROXY_PORT" 2>"$PEER_TMP/viewer.err" &
   VIEWER=$!
 
   for ((i = 0; i < 900; i++)); do

@@ -221,7 +221,8 @@ std::vector<uint32_t> Expected(uint32_t colour) {
 
 // The client's messages after ServerInit, in order: 'P' SetPixelFormat with its bits a pixel
 // ("map" for the colour map), 'R' an incremental update request, 'F' one for the whole screen,
-// 'E' SetEncodings with its JPEG quality (or 'E-' with none).
+// 'E' SetEncodings with its JPEG quality (or 'E-' with none), "Fence" with "?" for a request
+// and "S" for SyncNext and its payload's last byte, 'C' EnableContinuousUpdates.
 std::vector<std::string> Messages(const Bytes& sent) {
     std::vector<std::string> out;
     size_t p = 0;
@@ -229,6 +230,17 @@ std::vector<std::string> Messages(const Bytes& sent) {
         if (sent[p] == 0 && p + 20 <= sent.size()) {
             out.push_back("P" + std::to_string(sent[p + 4]) + (sent[p + 7] ? "" : "map"));
             p += 20;
+        } else if (sent[p] == 248 && p + 9 <= sent.size() && p + 9 + sent[p + 8] <= sent.size()) {
+            const uint8_t length = sent[p + 8];
+            std::string text = "Fence";
+            if (sent[p + 4] & 0x80) text += "?";
+            if (sent[p + 7] & 4) text += "S";
+            if (length > 0) text += std::to_string(sent[p + 8 + length]);
+            out.push_back(text);
+            p += 9 + length;
+        } else if (sent[p] == 150 && p + 10 <= sent.size()) {
+            out.push_back("C");
+            p += 10;
         } else if (sent[p] == 3 && p + 10 <= sent.size()) {
             out.push_back(sent[p + 1] ? "R" : "F");
             p += 10;
@@ -371,6 +383,49 @@ TEST(AutoQuality, VerySlowLinkGoesToEightBitAndBack) {
     EXPECT_EQ(Messages(nettest::Sent()),
               (std::vector<std::string>{"R", "R", "R", "R", "R", "R", "R", "R", "P32", "E8", "F"}));
     EXPECT_EQ(SurfaceValues(), Expected8(56));
+    FeedTimed(RawUpdate(0x708090), 4096, 1, 0);
+    EXPECT_EQ(SurfaceValues(), Expected(0x708090));
+    EndSession();
+}
+
+Bytes ServerFence(uint32_t flags, const Bytes& payload) {
+    return Cat({{248, 0, 0, 0}, hstest::U32(flags), {uint8_t(payload.size())}, payload});
+}
+
+// With continuous updates (a server that speaks Fence) no point between updates is known to
+// have nothing on its way; the change goes out at once behind a fence request with SyncNext,
+// and the decoders take the new format at the fence's answer: updates before it are still in
+// the old format, a fence answer with another payload changes nothing. Back in full colour the
+// whole screen is asked for at the answer, as no request follows updates any more.
+TEST(AutoQuality, BehindAFenceTheFormatChangesWithContinuousUpdates) {
+    nettest::SendCapture capture;
+    StartSession(24, -1);
+    hstest::Feed(ServerFence(0x80000000u, {}), hstest::Cut::Whole); // the server speaks Fence
+    hstest::Feed({150}, hstest::Cut::Whole);                        // and continuous updates
+    ASSERT_EQ(Messages(nettest::Sent()), (std::vector<std::string>{"P32", "E6", "R", "Fence", "C"}));
+    nettest::Sent().clear();
+    for (int32_t i = 0; i < 3; ++i) FeedTimed(RawUpdate(0x405060), 1024, 100, 1000);
+    EXPECT_EQ(Messages(nettest::Sent()), (std::vector<std::string>{"Fence?S8", "P8", "E-", "C"}));
+    EXPECT_STREQ(AutoQuality.log[0], "8 s 76 kbit/s q6 -> 8-bit");
+    nettest::Sent().clear();
+    FeedTimed(RawUpdate(0x102030), 1024, 100, 1000); // sent before the server took the format
+    EXPECT_EQ(SurfaceValues(), Expected(0x102030));
+    hstest::Feed(ServerFence(4, {'x', 'y', 8}), hstest::Cut::Whole);
+    FeedTimed(RawUpdate(0x112233), 1024, 100, 1000);
+    EXPECT_EQ(SurfaceValues(), Expected(0x112233));
+    hstest::Feed(ServerFence(4, {'p', 'f', 8}), hstest::Cut::Whole);
+    for (int32_t i = 0; i < 9; ++i) {
+        FakeNow += 100;
+        hstest::Feed(RawUpdate8(uint8_t(i * 7)), hstest::Cut::Split, 16);
+        EXPECT_EQ(SurfaceValues(), Expected8(uint8_t(i * 7))) << "8-bit update " << i;
+    }
+    EXPECT_EQ(Messages(nettest::Sent()), (std::vector<std::string>{"Fence?S24", "P32", "E8", "C"}));
+    nettest::Sent().clear();
+    FakeNow += 100;
+    hstest::Feed(RawUpdate8(3), hstest::Cut::Whole); // still 8 bits until the answer
+    EXPECT_EQ(SurfaceValues(), Expected8(3));
+    hstest::Feed(ServerFence(4, {'p', 'f', 24}), hstest::Cut::Whole);
+    EXPECT_EQ(Messages(nettest::Sent()), (std::vector<std::string>{"F"}));
     FeedTimed(RawUpdate(0x708090), 4096, 1, 0);
     EXPECT_EQ(SurfaceValues(), Expected(0x708090));
     EndSession();
