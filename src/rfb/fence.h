@@ -1,7 +1,8 @@
 // The Fence extension (pseudo-encoding -312; message 248 both ways). The server's fence
 // requests are answered at once, in stream order, with the same payload and the flags this
-// client honours; the server then paces its updates by these round trips. User-interface
-// thread only.
+// client honours; the server then paces its updates by these round trips. The client's own
+// request marks where the automatic quality's change of pixel format takes effect (its answer
+// goes to auto_quality). User-interface thread only.
 #pragma once
 
 #include <cstdint>
