@@ -83,8 +83,17 @@ void ResizeFramebuffer(uint16_t width, uint16_t height) {
     CreateSurfaceForServer(width, height);
     LimitScroll();
     InvalidateView();
-    SendUpdateRequest(0, 0, 0, width, height);
+    if (UpdateParser.askedAhead)
+        DesktopSize.wholeScreenDue = true;
+    else
+        SendUpdateRequest(0, 0, 0, width, height);
     ContinuousUpdatesFramebufferChanged();
+}
+
+bool DesktopSizeTakeWholeScreen() {
+    const bool due = DesktopSize.wholeScreenDue;
+    DesktopSize.wholeScreenDue = false;
+    return due;
 }
 
 void SendSetDesktopSize(uint16_t width, uint16_t height) {

@@ -4,6 +4,7 @@
 #include "net/send.h"
 #include "rfb/auto_quality.h"
 #include "rfb/continuous_updates.h"
+#include "rfb/desktop_size.h"
 #include "rfb/extended_clipboard.h"
 #include "rfb/handshake.h"
 #include "rfb/rfb_bytes.h"
@@ -94,6 +95,8 @@ void SendUpdateRequest(int32_t incremental, uint16_t x, uint16_t y, uint16_t wid
 
 void SendPendingUpdateRequest() {
     RfbSession.UpdateRequestDue = 0;
-    const int32_t incremental = AutoQualityTakeWholeScreen() ? 0 : 1;
+    const bool wholeForQuality = AutoQualityTakeWholeScreen();
+    const bool wholeForResize = DesktopSizeTakeWholeScreen();
+    const int32_t incremental = wholeForQuality || wholeForResize ? 0 : 1;
     SendUpdateRequest(incremental, 0, 0, RfbSession.FramebufferWidth, RfbSession.FramebufferHeight);
 }

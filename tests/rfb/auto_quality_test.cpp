@@ -431,9 +431,9 @@ TEST(AutoQuality, BehindAFenceTheFormatChangesWithContinuousUpdates) {
     EndSession();
 }
 
-// Once two requests were out at once (here the whole-screen request a resize sends), no point
-// is known where no update is on its way: the level stops at the lowest JPEG quality and the
-// pixel format stays for the rest of the session.
+// Once two requests were out at once (here a whole-screen request while the one sent ahead is
+// out), no point is known where no update is on its way: the level stops at the lowest JPEG
+// quality and the pixel format stays for the rest of the session (a server without Fence).
 TEST(AutoQuality, OverlappingRequestsKeepThePixelFormat) {
     nettest::SendCapture capture;
     StartSession(24, -1);
@@ -445,6 +445,30 @@ TEST(AutoQuality, OverlappingRequestsKeepThePixelFormat) {
                                                                    "R", "R", "R", "R", "R", "R"}));
     EXPECT_EQ(AutoQuality.logCount, 1);
     EXPECT_EQ(SurfaceValues(), Expected(0x405066));
+    EndSession();
+}
+
+// A resize in an update whose successor was already asked for as it began: the full update it
+// needs goes with the next request, so two are never out at once and the 8-bit format is still
+// reached.
+TEST(AutoQuality, ResizeAsksForTheWholeScreenWithTheNextRequest) {
+    nettest::SendCapture capture;
+    StartSession(24, -1);
+    FakeNow += 1000;
+    hstest::Feed(Cat({{0, 0},
+                      hstest::U16(1),
+                      hstest::U16(0),
+                      hstest::U16(0),
+                      hstest::U16(kSide + 16),
+                      hstest::U16(kSide),
+                      hstest::U32(uint32_t(-223))}),
+                 hstest::Cut::Whole);
+    EXPECT_EQ(RfbSession.FramebufferWidth, kSide + 16);
+    EXPECT_EQ(Messages(nettest::Sent()), (std::vector<std::string>{"P32", "E6", "R", "R"}));
+    for (int32_t i = 0; i < 4; ++i) FeedTimed(RawUpdate(0x405060), 1024, 100, 1000);
+    EXPECT_EQ(Messages(nettest::Sent()),
+              (std::vector<std::string>{"P32", "E6", "R", "R", "F", "R", "R", "P8", "E-", "R"}));
+    EXPECT_FALSE(AutoQuality.formatLocked);
     EndSession();
 }
 
