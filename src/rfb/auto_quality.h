@@ -107,9 +107,9 @@ bool AutoQualityTakeWholeScreen();
 // marks where the new one begins. With one request at a time (paced or prompt updates) that is
 // the end of the update that answered it, before the next request. Prompt updates send the next
 // request as an update begins; a change of format found due at an update's end then waits for
-// the next update, which begins with no request sent ahead. Once two requests were out
-// at once (a whole-screen request while the one sent ahead is out), a server may answer both with one update
-// or with two; and once an update came that nothing asked for (continuous updates), more may
+// the next update, which begins with no request sent ahead. Once two requests were out at once
+// (a whole-screen request while the one sent ahead is out), a server may answer both with one
+// update or with two; and once an update came that nothing asked for (continuous updates), more may
 // follow at any time. No later point is then known to be safe: the pixel format stays as it
 // is for the rest of the session, and only the JPEG quality follows the link. Unless the server
 // speaks Fence: then the change goes out at once, behind a fence request with SyncNext, which

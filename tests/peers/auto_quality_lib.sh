@@ -1,8 +1,9 @@
 # The automatic quality on a slow link, against a server already started: source after lib.sh
 # with XDISPLAY and VNC_PORT set (a 640 x 480 screen). The x11vnc and TigerVNC tests call
-# auto_quality_case CORVALE [OPTION...]: x11vnc's or TigerVNC's X server behind the delay proxy limited to
-# 12 KB/s (under 100 kbit/s), a terminal redrawing random text over a picture. The viewer in
-# full colour with --quality auto starts with JPEG quality 6 and moves to 8-bit palette Tight:
+# auto_quality_case CORVALE [OPTION...] (the options go to the viewer): x11vnc's or TigerVNC's X
+# server behind the delay proxy limited to 12 KB/s (under 100 kbit/s), a terminal redrawing
+# random text over a picture. The viewer in full colour with --quality auto starts with JPEG
+# quality 6 and moves to 8-bit palette Tight:
 # the 8-bit true-colour SetPixelFormat, then SetEncodings without a JPEG quality (read from the
 # bytes the viewer sent). A new picture drawn after that arrives in 8 bits and the framebuffer
 # equals the screen within the 8-bit levels.

@@ -388,10 +388,6 @@ TEST(AutoQuality, VerySlowLinkGoesToEightBitAndBack) {
     EndSession();
 }
 
-Bytes ServerFence(uint32_t flags, const Bytes& payload) {
-    return Cat({{248, 0, 0, 0}, hstest::U32(flags), {uint8_t(payload.size())}, payload});
-}
-
 // With continuous updates (a server that speaks Fence) no point between updates is known to
 // have nothing on its way; the change goes out at once behind a fence request with SyncNext,
 // and the decoders take the new format at the fence's answer: updates before it are still in
@@ -400,8 +396,8 @@ Bytes ServerFence(uint32_t flags, const Bytes& payload) {
 TEST(AutoQuality, BehindAFenceTheFormatChangesWithContinuousUpdates) {
     nettest::SendCapture capture;
     StartSession(24, -1);
-    hstest::Feed(ServerFence(0x80000000u, {}), hstest::Cut::Whole); // the server speaks Fence
-    hstest::Feed({150}, hstest::Cut::Whole);                        // and continuous updates
+    hstest::Feed(hstest::FenceMessage(0x80000000u, {}), hstest::Cut::Whole); // the server speaks Fence
+    hstest::Feed({150}, hstest::Cut::Whole);                                 // and continuous updates
     ASSERT_EQ(Messages(nettest::Sent()), (std::vector<std::string>{"P32", "E6", "R", "Fence", "C"}));
     nettest::Sent().clear();
     for (int32_t i = 0; i < 3; ++i) FeedTimed(RawUpdate(0x405060), 1024, 100, 1000);
@@ -410,10 +406,10 @@ TEST(AutoQuality, BehindAFenceTheFormatChangesWithContinuousUpdates) {
     nettest::Sent().clear();
     FeedTimed(RawUpdate(0x102030), 1024, 100, 1000); // sent before the server took the format
     EXPECT_EQ(SurfaceValues(), Expected(0x102030));
-    hstest::Feed(ServerFence(4, {'x', 'y', 8}), hstest::Cut::Whole);
+    hstest::Feed(hstest::FenceMessage(4, {'x', 'y', 8}), hstest::Cut::Whole);
     FeedTimed(RawUpdate(0x112233), 1024, 100, 1000);
     EXPECT_EQ(SurfaceValues(), Expected(0x112233));
-    hstest::Feed(ServerFence(4, {'p', 'f', 8}), hstest::Cut::Whole);
+    hstest::Feed(hstest::FenceMessage(4, {'p', 'f', 8}), hstest::Cut::Whole);
     for (int32_t i = 0; i < 9; ++i) {
         FakeNow += 100;
         hstest::Feed(RawUpdate8(uint8_t(i * 7)), hstest::Cut::Split, 16);
@@ -424,7 +420,7 @@ TEST(AutoQuality, BehindAFenceTheFormatChangesWithContinuousUpdates) {
     FakeNow += 100;
     hstest::Feed(RawUpdate8(3), hstest::Cut::Whole); // still 8 bits until the answer
     EXPECT_EQ(SurfaceValues(), Expected8(3));
-    hstest::Feed(ServerFence(4, {'p', 'f', 24}), hstest::Cut::Whole);
+    hstest::Feed(hstest::FenceMessage(4, {'p', 'f', 24}), hstest::Cut::Whole);
     EXPECT_EQ(Messages(nettest::Sent()), (std::vector<std::string>{"F"}));
     FeedTimed(RawUpdate(0x708090), 4096, 1, 0);
     EXPECT_EQ(SurfaceValues(), Expected(0x708090));

@@ -21,9 +21,7 @@ using hstest::Cut;
 using hstest::U16;
 using hstest::U32;
 
-Bytes FenceMessage(uint32_t flags, const Bytes& payload) {
-    return Cat({{248, 0, 0, 0}, U32(flags), {uint8_t(payload.size())}, payload});
-}
+using hstest::FenceMessage;
 const Bytes kEndOfContinuousUpdates = {150};
 Bytes Enable(uint16_t w, uint16_t h) {
     return Cat({{150, 1, 0, 0, 0, 0}, U16(w), U16(h)});

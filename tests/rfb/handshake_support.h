@@ -40,6 +40,10 @@ inline Bytes U32(uint32_t v) {
 inline Bytes U16(uint16_t v) {
     return {uint8_t(v >> 8), uint8_t(v)};
 }
+// A Fence message (248) with its flags and payload, either way.
+inline Bytes FenceMessage(uint32_t flags, const Bytes& payload) {
+    return Cat({{248, 0, 0, 0}, U32(flags), {uint8_t(payload.size())}, payload});
+}
 
 // ServerInit with a desktop name.
 inline Bytes ServerInit(uint16_t width, uint16_t height, const std::string& name) {

@@ -169,7 +169,9 @@ __attribute__((target("ssse3"))) void XrgbRowShuffled(const uint8_t* src, uint8_
 
 using RowFunction = void (*)(const uint8_t*, uint8_t*, int32_t);
 RowFunction ChooseXrgbRow() {
-    __builtin_cpu_init(); // this runs among the static constructors, perhaps before the library's
+    // This runs among the static constructors, perhaps before the runtime has read the
+    // processor's features itself.
+    __builtin_cpu_init();
     return __builtin_cpu_supports("ssse3") ? XrgbRowShuffled : XrgbRow;
 }
 const RowFunction XrgbRowBest = ChooseXrgbRow();
