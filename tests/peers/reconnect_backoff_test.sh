@@ -38,10 +38,14 @@ for ((i = 0; i < 300; i++)); do [ -s "$PEER_TMP/fb0.png" ] && break; sleep 0.1; 
 [ -s "$PEER_TMP/fb0.png" ] || { cat "$PEER_TMP/err.txt" >&2; fail "no first picture"; }
 # The server goes away.
 # Until it has exited its socket stays open (a loaded machine can take a while): the close the
-# viewer waits for comes only then.
+# viewer waits for comes only then. x11vnc's TERM handler makes X calls, and one that interrupts
+# it inside Xlib can hang it for good ("caught signal: 15" and nothing more): after 10 s it is
+# killed, which closes its socket all the same.
 kill "$server"
+for ((i = 0; i < 100; i++)); do kill -0 "$server" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$server" 2>/dev/null && kill -9 "$server"
 for ((i = 0; i < 600; i++)); do kill -0 "$server" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$server" 2>/dev/null && fail "x11vnc did not exit within 60 s of its TERM signal"
+kill -0 "$server" 2>/dev/null && fail "x11vnc did not exit within 70 s of its TERM and KILL signals"
 wait_for_line "Next try in 8 s" 60 || { cat "$PEER_TMP/err.txt" >&2; fail "no back-off up to 8 s"; }
 setsid x11vnc -display "$XDISPLAY" -localhost -rfbport "$VNC_PORT" -forever -shared -nocursor -quiet -nopw \
   >"$PEER_TMP/x11vnc2.log" 2>&1 &
