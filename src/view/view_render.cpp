@@ -43,11 +43,12 @@ void PaintShapeKeepingFit(plat::Dc* dc, plat::Dc* source, int32_t x, int32_t y, 
     if (right <= left || bottom <= top) return;
     plat::Point covered;
     if (PaintSmoothly(dc, plat::Rect{left, top, right, bottom}, 3, rotated, area, &covered)) return;
-    // Within the area the ordinary fit applies, with the area as the view.
-    PaintSource s = PaintSourceRect(left - area.left, top - area.top, right - left, bottom - top, 3, rotated,
-                                    0, 0, 20, W, H, area.Width(), area.Height());
+    // Within the area the ordinary fit applies, with the area as the view: the whole area is
+    // stretched, the paint's clip keeping it to what is painted.
+    PaintSource s = PaintSourceRect(0, 0, area.Width(), area.Height(), 3, rotated, 0, 0, 20, W, H,
+                                    area.Width(), area.Height());
     if (s.op == PaintOp::Stretch)
-        plat::StretchBlt(dc, left, top, right - left, bottom - top, source, s.x, s.y, s.w, s.h);
+        plat::StretchBlt(dc, area.left, area.top, area.Width(), area.Height(), source, s.x, s.y, s.w, s.h);
 }
 
 void PaintFramebuffer(plat::Dc* dc, int32_t x, int32_t y, int32_t w, int32_t h) {
@@ -75,16 +76,21 @@ void PaintFramebuffer(plat::Dc* dc, int32_t x, int32_t y, int32_t w, int32_t h) 
     plat::Point covered;
     const bool smooth = PaintSmoothly(dc, plat::Rect{x, y, x + w, y + h}, mode, rotated,
                                       plat::Rect{0, 0, v.ViewWidth, v.ViewHeight}, &covered);
-    PaintSource s =
-        smooth ? PaintSource{}
-               : PaintSourceRect(x, y, w, h, mode, rotated, v.ScrollX, v.ScrollY, ClampedZoomFactor(),
-                                 Surface.width, Surface.height, v.ViewWidth, v.ViewHeight);
-    if (s.op == PaintOp::Blit) plat::BitBlt(dc, x, y, w, h, source, s.x, s.y);
-    if (s.op == PaintOp::Stretch) plat::StretchBlt(dc, x, y, w, h, source, s.x, s.y, s.w, s.h);
+    // The source is computed for the whole view and the paint's clip keeps the copy to the
+    // paint rectangle: a part painted alone then maps each view pixel to the framebuffer pixel a
+    // whole repaint gives it (a stretch of the part's own truncated source rectangle shifts
+    // columns and rows against the rest).
+    const int32_t VW = v.ViewWidth, VH = v.ViewHeight;
+    const PaintSource s = smooth
+                              ? PaintSource{}
+                              : PaintSourceRect(0, 0, VW, VH, mode, rotated, v.ScrollX, v.ScrollY,
+                                                ClampedZoomFactor(), Surface.width, Surface.height, VW, VH);
+    if (s.op == PaintOp::Blit) plat::BitBlt(dc, 0, 0, VW, VH, source, s.x, s.y);
+    if (s.op == PaintOp::Stretch) plat::StretchBlt(dc, 0, 0, VW, VH, source, s.x, s.y, s.w, s.h);
     // What lies beyond the framebuffer's right and bottom edges shows the background, never
     // what an earlier mode, zoom factor or the start-up picture left there.
     if (!smooth)
-        covered = FramebufferExtent(s, x, y, w, h, rotated ? Surface.height : Surface.width,
+        covered = FramebufferExtent(s, 0, 0, VW, VH, rotated ? Surface.height : Surface.width,
                                     rotated ? Surface.width : Surface.height);
     plat::Brush* background = plat::GetStockBrush(plat::StockBrush::White);
     const int32_t right = x + w, bottom = y + h;

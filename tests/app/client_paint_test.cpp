@@ -252,6 +252,45 @@ TEST_F(ClientPaintTest, BeyondTheFramebufferOnlyBackgroundIsLeft) {
     }
 }
 
+// A part of the view repainted alone shows what a repaint of the whole view shows there: the
+// stretch maps view pixels to framebuffer pixels the same way whatever rectangle is painted.
+TEST_F(ClientPaintTest, PartRepaintedAloneMatchesTheWholeView) {
+    struct Case {
+        const char* name;
+        int32_t mode, zoom, scrollX, scrollY;
+        bool rotated, shape;
+    };
+    const Case cases[] = {
+        {"fit", 3, 20, 0, 0, false, false},
+        {"fit rotated", 3, 20, 0, 0, true, false},
+        {"fit keeping the shape", 3, 20, 0, 0, false, true},
+        {"zoom 23 scrolled", 2, 23, 100, 50, false, false},
+        {"zoom 37", 2, 37, 0, 0, false, false},
+    };
+    const plat::Rect parts[] = {{37, 41, 53, 59}, {1, 1, 8, 3}, {239, 300, 251, 313}, {413, 500, 480, 614}};
+    SessionEstablished = 1;
+    RemoteViewActive = 1;
+    for (const Case& c : cases) {
+        ViewTransform.ViewMode = c.mode;
+        ViewTransform.ZoomFactor = c.zoom;
+        ViewTransform.ScrollX = c.scrollX;
+        ViewTransform.ScrollY = c.scrollY;
+        ViewTransform.ViewRotated = c.rotated;
+        Config.FitShape = c.shape;
+        const ScreenPicture whole = Repaint();
+        for (const plat::Rect& part : parts) {
+            InvalidateClientWindow(&part, false);
+            PumpMessages();
+            const ScreenPicture after = ReadScreen();
+            int32_t differ = 0;
+            for (int32_t y = 0; y < kViewHeight; ++y)
+                for (int32_t x = 0; x < kViewWidth; ++x) differ += after.At(x, y) != whole.At(x, y);
+            EXPECT_EQ(differ, 0) << c.name << ": part " << part.left << "," << part.top;
+        }
+    }
+    Config.FitShape = 0;
+}
+
 // While a connection is made (status lines only, one to one), the rows below the 600-row
 // framebuffer show the background, not the start-up picture painted before.
 TEST_F(ClientPaintTest, NoBandOfTheStartPictureWhileConnecting) {
