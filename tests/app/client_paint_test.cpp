@@ -40,6 +40,14 @@ class ClientPaintTest : public testing::Test {
         for (uint32_t& p : SurfacePalette) p = 0;
         EndMainWindow();
     }
+    // The view in this mode, zoom factor, scroll position and rotation.
+    static void Show(int32_t mode, int32_t zoom, int32_t scrollX, int32_t scrollY, bool rotated) {
+        ViewTransform.ViewMode = mode;
+        ViewTransform.ZoomFactor = zoom;
+        ViewTransform.ScrollX = scrollX;
+        ViewTransform.ScrollY = scrollY;
+        ViewTransform.ViewRotated = rotated;
+    }
     ScreenPicture Repaint() {
         InvalidateView();
         PumpMessages();
@@ -217,11 +225,7 @@ TEST_F(ClientPaintTest, BeyondTheFramebufferOnlyBackgroundIsLeft) {
     RemoteViewActive = 1;
     Repaint(); // the first picture fills the view
     for (const Step& st : steps) {
-        ViewTransform.ViewMode = st.mode;
-        ViewTransform.ZoomFactor = st.zoom;
-        ViewTransform.ScrollX = st.scrollX;
-        ViewTransform.ScrollY = st.scrollY;
-        ViewTransform.ViewRotated = st.rotated;
+        Show(st.mode, st.zoom, st.scrollX, st.scrollY, st.rotated);
         ScreenPicture screen = Repaint();
         const int32_t shownWidth = st.rotated ? kFrameHeight : kFrameWidth;
         const int32_t shownHeight = st.rotated ? kFrameWidth : kFrameHeight;
@@ -271,11 +275,7 @@ TEST_F(ClientPaintTest, PartRepaintedAloneMatchesTheWholeView) {
     SessionEstablished = 1;
     RemoteViewActive = 1;
     for (const Case& c : cases) {
-        ViewTransform.ViewMode = c.mode;
-        ViewTransform.ZoomFactor = c.zoom;
-        ViewTransform.ScrollX = c.scrollX;
-        ViewTransform.ScrollY = c.scrollY;
-        ViewTransform.ViewRotated = c.rotated;
+        Show(c.mode, c.zoom, c.scrollX, c.scrollY, c.rotated);
         Config.FitShape = c.shape;
         const ScreenPicture whole = Repaint();
         for (const plat::Rect& part : parts) {
