@@ -8,14 +8,12 @@ VW=480 VH=614
 start_xvfb 1024x768x24
 start_desktop_content
 start_x11vnc
-# Each run repaints the whole fit view (the fit command) before its pictures: under load the
-# first update arrives in more pieces, and a part of the view repainted alone may pick a column
-# or row beside the one the whole view's mapping picks.
+# Each run's pictures are taken as its updates left the view: under load the first update
+# arrives in more pieces, each repainting a part of the view alone.
 for smooth in off on; do
   cat >"$PEER_TMP/$smooth.txt" <<EOS
 wait-status "TCP session established" 20
 wait-updates 1 30
-command 1334
 snapshot framebuffer $PEER_TMP/fb-$smooth.png
 snapshot screen $PEER_TMP/screen-$smooth.png
 quit
@@ -33,10 +31,10 @@ done
 cmp -s <($CONVERT "$PEER_TMP/fb-off.png" rgb:-) <($CONVERT "$PEER_TMP/fb-on.png" rgb:-) \
   || fail "the framebuffer changed between the runs"
 
-# Off: each view pixel one framebuffer pixel, as before (a part repainted alone may land a
-# column or row beside the whole picture's choice).
+# Off: each view pixel the framebuffer pixel a whole-view stretch picks, also where a part of the
+# view was repainted alone.
 compare_pictures "$PEER_TMP/view-off.png" "$PEER_TMP/fb-off.png" --scale-to $VW,$VH --levels 256,256,256 \
-  --tolerance 0 --min 99 || fail "--smooth off is not pixel for pixel"
+  --tolerance 0 --min 100 || fail "--smooth off is not pixel for pixel"
 # On: the framebuffer averaged over each view pixel's area (ImageMagick's -scale), within the
 # rounding of the fixed-point weights.
 $CONVERT "$PEER_TMP/fb-on.png" -scale "${VW}x${VH}!" "$PEER_TMP/averaged.png"
