@@ -122,21 +122,33 @@ int32_t CursorShapeRect(int32_t available, const uint8_t* data) {
     return int32_t(size);
 }
 
+plat::Point CursorOverlayOrigin() {
+    const CursorShapeRecord& c = CursorShape;
+    const plat::Point at = FramePointToView(c.pointerX, c.pointerY);
+    return plat::Point{at.x - c.hotX, at.y - c.hotY};
+}
+
 plat::Rect CursorOverlayRect() {
     const CursorShapeRecord& c = CursorShape;
     if (!c.present || !c.pointerKnown || c.width <= 0 || c.height <= 0) return plat::Rect{};
     if (c.shownByWindow && plat::CursorImageShown()) return plat::Rect{};
-    const int32_t left = c.pointerX - c.hotX, top = c.pointerY - c.hotY;
-    return plat::Rect{std::max(left, 0), std::max(top, 0), std::min(left + c.width, ViewTransform.ViewWidth),
-                      std::min(top + c.height, ViewTransform.ViewHeight)};
+    const plat::Point origin = CursorOverlayOrigin();
+    const plat::Rect r{std::max(origin.x, 0), std::max(origin.y, 0),
+                       std::min(origin.x + c.width, ViewTransform.ViewWidth),
+                       std::min(origin.y + c.height, ViewTransform.ViewHeight)};
+    return r.Empty() ? plat::Rect{} : r;
 }
 
-void MoveCursorOverlay(int32_t viewX, int32_t viewY) {
+void MoveCursorOverlay(int32_t frameX, int32_t frameY) {
     CursorShapeRecord& c = CursorShape;
     c.pointerKnown = true;
-    c.pointerX = viewX;
-    c.pointerY = viewY;
+    c.pointerX = frameX;
+    c.pointerY = frameY;
     DamageOverlay();
+}
+
+void CursorOverlayPainted() {
+    CursorShape.damaged = CursorOverlayRect();
 }
 
 void ResetCursorShape() {

@@ -23,10 +23,10 @@ struct CursorShapeRecord {
     std::vector<uint32_t> argb; // width * height, 0xAARRGGBB, top row first; alpha 0 or 255
     bool shownByWindow = false; // the window's own cursor took it (while a mouse drives it: no overlay)
     bool pointerKnown = false;  // the overlay's position has been set
-    int32_t pointerX = 0;       // the last pointer position, view coordinates
+    int32_t pointerX = 0;       // the last pointer position sent, framebuffer coordinates
     int32_t pointerY = 0;
     bool tooLargeShown = false; // the status line for an oversized shape was shown this session
-    plat::Rect damaged;         // where the overlay was last asked to be painted
+    plat::Rect damaged;         // where the overlay was last asked to be painted, or was painted
 };
 extern CursorShapeRecord CursorShape;
 
@@ -46,11 +46,18 @@ bool DecodeCursorShape(int32_t encoding, int32_t width, int32_t height, PixelLay
 int32_t CursorShapeRect(int32_t available, const uint8_t* data);
 
 // The view rectangle the overlay covers now: empty when none is drawn (no shape or pointer yet,
-// or the window's own cursor shows it).
+// or the window's own cursor shows it). The hot spot sits on the view point that shows the
+// pointer's framebuffer point, so the overlay goes with the picture when the view pans, zooms or
+// turns; the shape keeps its size in view pixels.
 plat::Rect CursorOverlayRect();
-// The pointer is at (viewX, viewY) in the view: the overlay follows, its old and new areas
-// repainted (also when it appears or goes because a touch screen or a mouse took over).
-void MoveCursorOverlay(int32_t viewX, int32_t viewY);
+// Where the shape's top-left pixel is in the view (the rectangle above before clipping).
+plat::Point CursorOverlayOrigin();
+// The pointer is at (frameX, frameY) in the framebuffer: the overlay follows, its old and new
+// areas repainted (also when it appears or goes because a touch screen or a mouse took over).
+void MoveCursorOverlay(int32_t frameX, int32_t frameY);
+// The view painted the overlay where CursorOverlayRect says: that is the area its next move
+// repaints (after the view changed and was painted whole, the old place is no longer on screen).
+void CursorOverlayPainted();
 // Session start and end: the shape is forgotten, the window's normal arrow is back and the
 // overlay's area repainted.
 void ResetCursorShape();

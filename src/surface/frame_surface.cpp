@@ -392,6 +392,34 @@ plat::Rect FrameRectToView(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
                       int32_t(std::clamp<int64_t>(bottom, 0, maxY))};
 }
 
+plat::Point FramePointToView(int32_t x, int32_t y) {
+    const int64_t W = Surface.width, H = Surface.height;
+    const int64_t VW = ViewTransform.ViewWidth, VH = ViewTransform.ViewHeight;
+    const int64_t sx = ViewTransform.ScrollX, sy = ViewTransform.ScrollY;
+    const int64_t f = ClampZoom(ViewTransform.ZoomFactor);
+    const bool rotated = ViewTransform.ViewRotated;
+    // The point in the shown (upright or turned) picture, then the first view pixel that a tap
+    // maps to it (a tap's mapping truncates, so this rounds up).
+    const int64_t u = rotated ? y : x, v = rotated ? W - x : y;
+    const int64_t shownW = rotated ? H : W, shownH = rotated ? W : H;
+    auto up = [](int64_t a, int64_t b) { return a >= 0 ? (a + b - 1) / b : -(-a / b); };
+    auto point = [](int64_t px, int64_t py) { return plat::Point{int32_t(px), int32_t(py)}; };
+    switch (ViewTransform.ViewMode) {
+    case 1:
+        return point(u - sx, v - sy);
+    case 2:
+        return point(up((u - sx) * f, 30), up((v - sy) * f, 30));
+    case 3: {
+        if (shownW <= 0 || shownH <= 0) return point(0, 0);
+        plat::Rect a{0, 0, int32_t(VW), int32_t(VH)};
+        if (Config.FitShape) a = FitShapeArea(int32_t(shownW), int32_t(shownH), int32_t(VW), int32_t(VH));
+        return point(a.left + up(u * a.Width(), shownW), a.top + up(v * a.Height(), shownH));
+    }
+    default:
+        return point(x, y);
+    }
+}
+
 void InvalidateFrameRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     if (RepaintDeferred || !Hooks.damage) return;
     plat::Rect view = FrameRectToView(left, top, right, bottom);

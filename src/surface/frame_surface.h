@@ -86,6 +86,9 @@ void FillPixel(PixelLayout layout, int32_t x, int32_t y, int32_t w, int32_t h, u
 void InvalidateFrameRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
 // The view rectangle that InvalidateFrameRect would repaint (clamped to the view).
 plat::Rect FrameRectToView(int32_t left, int32_t top, int32_t right, int32_t bottom);
+// The view point that shows framebuffer point (x, y): the first view pixel a tap maps to it
+// (where the view shrinks and shows no pixel of it, the next one's; not clamped to the view).
+plat::Point FramePointToView(int32_t x, int32_t y);
 // Repaints the whole client area, with erasing.
 void InvalidateView();
 // Rebuilds the rotated bitmap (a quarter turn anticlockwise) and clears RotatedCopyStale.

@@ -22,8 +22,9 @@ namespace {
 plat::Point FramePoint(plat::LParam lParam) {
     const uint32_t x = uint32_t(plat::LoWord(uintptr_t(lParam))),
                    y = uint32_t(plat::HiWord(uintptr_t(lParam)));
-    if (!Config.ViewOnly) MoveCursorOverlay(int32_t(x), int32_t(y));
-    return ViewToFrame(x, y);
+    const plat::Point p = ViewToFrame(x, y);
+    if (!Config.ViewOnly) MoveCursorOverlay(p.x, p.y);
+    return p;
 }
 
 // Dragging the stylus to the right moves the picture to the right.
@@ -126,8 +127,8 @@ plat::LResult WheelTurned(plat::Hwnd window, uint32_t message, plat::WParam wPar
         InvalidateView();
         return 0;
     }
-    if (!Config.ViewOnly) MoveCursorOverlay(at.x, at.y);
     plat::Point p = ViewToFrame(uint32_t(at.x) & 0xFFFF, uint32_t(at.y) & 0xFFFF);
+    if (!Config.ViewOnly) MoveCursorOverlay(p.x, p.y);
     uint8_t button = horizontal ? (notches > 0 ? kButtonWheelRight : kButtonWheelLeft)
                                 : (notches > 0 ? kButtonWheelUp : kButtonWheelDown);
     for (int32_t i = 0; i < (notches < 0 ? -notches : notches); ++i) {

@@ -1,6 +1,7 @@
 // The server's cursor shape drawn over the view on the headless screen: at the stylus's point
-// with its hot spot there, moved with the stylus (the old place repainted from the framebuffer),
-// gone when the session ends, and never written into the framebuffer itself.
+// with its hot spot there, moved with the stylus (the old place repainted from the framebuffer)
+// and with the picture when the view pans, gone when the session ends, and never written into
+// the framebuffer itself.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -68,6 +69,7 @@ class CursorOverlayTest : public testing::Test {
         RemoteViewActive = 0;
         Config.MouseMove = 0;
         ViewTransform.ViewMode = 3;
+        ViewTransform.ScrollX = ViewTransform.ScrollY = 0;
         for (uint32_t& p : SurfacePalette) p = 0;
         EndMainWindow();
     }
@@ -76,12 +78,13 @@ class CursorOverlayTest : public testing::Test {
         PumpMessages();
     }
     // Screen pixels of the 5 x 4 box whose top-left is (x, y) that differ from what it should
-    // show: the shape, or the framebuffer (mode 1, no scroll) where the shape is not.
+    // show: the shape, or the framebuffer (mode 1, as scrolled) where the shape is not.
     int32_t Wrong(const ScreenPicture& s, int32_t x, int32_t y, bool shape) {
+        const int32_t sx = ViewTransform.ScrollX, sy = ViewTransform.ScrollY;
         int32_t wrong = 0;
         for (int32_t j = 0; j < 4; ++j)
             for (int32_t i = 0; i < 5; ++i) {
-                uint32_t want = FrameColour(x + i, y + j);
+                uint32_t want = FrameColour(x + i + sx, y + j + sy);
                 if (shape && i < 4) want = j == 0 ? kFore : kBack;
                 wrong += s.At(x + i, y + j) != want;
             }
@@ -121,6 +124,27 @@ TEST_F(CursorOverlayTest, DrawnAtThePointerNeverIntoTheFramebuffer) {
     EXPECT_EQ(s.At(298, 149), FrameColour(298, 149));
     EXPECT_EQ(s.At(300, 150),
               (PaletteColour(7) & 0xFF) << 16 | (PaletteColour(7) & 0xFF00) | PaletteColour(7) >> 16);
+}
+
+// Panning moves the picture under the pointer: the overlay goes with it (the hot spot stays on
+// the framebuffer point the stylus sent), and the next move repaints where it was drawn after
+// the pan.
+TEST_F(CursorOverlayTest, GoesWithThePictureWhenTheViewPans) {
+    std::vector<uint8_t> update = CursorUpdate();
+    ASSERT_EQ(ProcessServerMessages(update.data(), int32_t(update.size())), int32_t(update.size()));
+    Stylus(plat::WM_LBUTTONDOWN, 100, 200);
+    ViewTransform.ScrollX = 40;
+    ViewTransform.ScrollY = 30;
+    InvalidateView();
+    PumpMessages();
+    ScreenPicture s = ReadScreen();
+    EXPECT_EQ(Wrong(s, 58, 169, true), 0); // framebuffer (100, 200) is now at view (60, 170)
+    EXPECT_EQ(Wrong(s, 98, 199, false), 0);
+
+    Stylus(plat::WM_MOUSEMOVE, 300, 150);
+    s = ReadScreen();
+    EXPECT_EQ(Wrong(s, 58, 169, false), 0);
+    EXPECT_EQ(Wrong(s, 298, 149, true), 0);
 }
 
 } // namespace

@@ -1,7 +1,9 @@
-// ViewToFrame for every view mode and rotation.
+// ViewToFrame for every view mode and rotation, and FramePointToView taking a tap's framebuffer
+// point back to a view pixel that shows it.
 #include <gtest/gtest.h>
 
 #include "input_test_support.h"
+#include "surface/view_scroll.h"
 
 namespace {
 
@@ -45,22 +47,58 @@ const TransformCase kCases[] = {
     {"beyond a small framebuffer", 1, false, 0, 0, 20, 100, 100, 480, 614, 300, 400, 300, 400},
 };
 
+void Apply(const TransformCase& c) {
+    ResetInputState();
+    ViewTransform.ViewMode = c.mode;
+    ViewTransform.ViewRotated = c.rotated;
+    ViewTransform.ScrollX = c.scrollX;
+    ViewTransform.ScrollY = c.scrollY;
+    ViewTransform.ZoomFactor = c.zoom;
+    ViewTransform.ViewWidth = c.viewWidth;
+    ViewTransform.ViewHeight = c.viewHeight;
+    Surface.width = c.frameWidth;
+    Surface.height = c.frameHeight;
+}
+
 TEST(ViewToFrame, Table) {
     for (const TransformCase& c : kCases) {
-        ResetInputState();
-        ViewTransform.ViewMode = c.mode;
-        ViewTransform.ViewRotated = c.rotated;
-        ViewTransform.ScrollX = c.scrollX;
-        ViewTransform.ScrollY = c.scrollY;
-        ViewTransform.ZoomFactor = c.zoom;
-        ViewTransform.ViewWidth = c.viewWidth;
-        ViewTransform.ViewHeight = c.viewHeight;
-        Surface.width = c.frameWidth;
-        Surface.height = c.frameHeight;
+        Apply(c);
         plat::Point p = ViewToFrame(c.x, c.y);
         EXPECT_EQ(p.x, c.expectX) << c.name;
         EXPECT_EQ(p.y, c.expectY) << c.name;
     }
+}
+
+// For every view pixel (of the table's views, and each fit keeping the shape): the framebuffer
+// point a tap there sends, taken back to the view, is a pixel at or before it whose tap sends
+// the same point (where the cursor overlay puts its hot spot).
+bool Inside(const plat::Rect& r, int32_t x, int32_t y) {
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+TEST(FramePointToView, ATapsPointComesBackToAPixelShowingIt) {
+    RemoteViewActive = 1;
+    for (int32_t shape = 0; shape < 2; ++shape)
+        for (const TransformCase& c : kCases) {
+            if (c.viewWidth <= 0 || c.frameWidth <= 0 || c.mode < 1 || c.mode > 3) continue;
+            Apply(c);
+            Config.FitShape = shape;
+            const plat::Rect area =
+                FitShapeArea(c.rotated ? c.frameHeight : c.frameWidth,
+                             c.rotated ? c.frameWidth : c.frameHeight, c.viewWidth, c.viewHeight);
+            int32_t wrong = 0;
+            for (int32_t y = 0; y < c.viewHeight; ++y)
+                for (int32_t x = 0; x < c.viewWidth; ++x) {
+                    if (shape && !Inside(area, x, y)) continue; // the bands send the area's edge
+                    const plat::Point f = ViewToFrame(uint32_t(x), uint32_t(y));
+                    const plat::Point v = FramePointToView(f.x, f.y);
+                    const plat::Point back = ViewToFrame(uint32_t(v.x), uint32_t(v.y));
+                    if (v.x > x || v.y > y || back.x != f.x || back.y != f.y) ++wrong;
+                }
+            EXPECT_EQ(wrong, 0) << c.name << (shape ? ", keeping the shape" : "");
+        }
+    Config.FitShape = 0;
+    RemoteViewActive = 0;
 }
 
 } // namespace
