@@ -202,15 +202,14 @@ void AutoQualityUpdateComplete() {
     ApplyLevel(level, behindFence);
 }
 
-bool AutoQualityFenceAnswered(const uint8_t* payload, uint8_t length) {
+void AutoQualityFenceAnswered(const uint8_t* payload, uint8_t length) {
     uint8_t expected[kFormatFenceLength];
     FormatFencePayload(AutoQuality.fenceSwitchEightBit, expected);
     if (!AutoQuality.fenceSwitchPending || length != kFormatFenceLength ||
         std::memcmp(payload, expected, kFormatFenceLength) != 0)
-        return false;
+        return;
     AutoQuality.fenceSwitchPending = false;
     SwitchDecoding(AutoQuality.fenceSwitchEightBit);
-    return true;
 }
 
 bool AutoQualityMayAskAhead() {

@@ -120,9 +120,9 @@ void AutoQualityUpdateComplete();
 // A request may go out as an update begins: not while a change of pixel format waits for this
 // update's end.
 bool AutoQualityMayAskAhead();
-// A fence answer from the server (flags without the request bit): true when it answers the
-// fence of a change of pixel format, whose decoding side then takes effect.
-bool AutoQualityFenceAnswered(const uint8_t* payload, uint8_t length);
+// A fence answer from the server (flags without the request bit): when it answers the fence of
+// a change of pixel format, the decoding side of that change takes effect; others change nothing.
+void AutoQualityFenceAnswered(const uint8_t* payload, uint8_t length);
 // The session asks for Tight with JPEG and "quality" is automatic: its level is ours to change.
 bool AutoQualityApplies();
 // The JPEG quality of the current level, -1 for none.
