@@ -162,6 +162,22 @@ void HandleChannelOpenConfirmation() {
     SendHeld();
 }
 
+// uint32 recipient channel, uint32 reason code, string description, string language tag.
+void HandleChannelOpenFailure() {
+    uint32_t recipient = 0, reason = 0;
+    const uint8_t* description = nullptr;
+    uint32_t length = 0;
+    if (!GetUint32(SshTunnel.Read, &recipient) || !GetUint32(SshTunnel.Read, &reason)) return;
+    if (recipient != kClientChannel || SshTunnel.ChannelOpen) return;
+    if (!GetString(SshTunnel.Read, &description, &length)) {
+        description = nullptr;
+        length = 0;
+    }
+    std::u16string line =
+        StatusLineWithServerText(u"SSH: The server refused the channel", description, length);
+    AbandonTunnel(line.c_str());
+}
+
 // uint32 recipient channel, uint32 bytes to add to the server's window.
 void HandleWindowAdjust() {
     uint32_t recipient = 0, bytes = 0;

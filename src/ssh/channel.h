@@ -9,11 +9,15 @@
 
 // After USERAUTH_SUCCESS: "SSH: Authentication successful" and CHANNEL_OPEN to the target.
 void OpenTunnelChannel();
-// Handlers of CHANNEL_OPEN_CONFIRMATION, CHANNEL_WINDOW_ADJUST, CHANNEL_DATA,
+// Handlers of CHANNEL_OPEN_CONFIRMATION, CHANNEL_OPEN_FAILURE, CHANNEL_WINDOW_ADJUST, CHANNEL_DATA,
 // CHANNEL_EXTENDED_DATA, CHANNEL_CLOSE and CHANNEL_FAILURE. Data for another channel, before the
 // confirmation, over the announced maximum packet or beyond the window granted closes the
 // channel and gives the tunnel up.
 void HandleChannelOpenConfirmation();
+// The server refused our channel (its target does not answer, forwarding is off): the tunnel is
+// given up with "SSH: The server refused the channel" and the server's reason. A failure for
+// another channel number, or once ours is open, is ignored.
+void HandleChannelOpenFailure();
 void HandleWindowAdjust();
 void HandleChannelData();
 void HandleChannelExtendedData();

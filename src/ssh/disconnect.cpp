@@ -1,4 +1,5 @@
-// The server's DISCONNECT: the tunnel ends with the server's own words in the status line.
+// The server's DISCONNECT: the tunnel ends with the server's own words in the status line. The
+// same words are shown for a refused channel.
 #include <string>
 
 #include "ssh/data_types.h"
@@ -12,8 +13,7 @@ constexpr size_t kDescriptionLimit = 80;
 
 } // namespace
 
-std::u16string DisconnectStatusLine(const uint8_t* description, uint32_t length) {
-    std::u16string line = u"SSH: Server disconnected";
+std::u16string StatusLineWithServerText(const char16_t* line, const uint8_t* description, uint32_t length) {
     if (description == nullptr || length == 0) return line;
     // Printable ASCII only: control characters and every other byte (UTF-8 sequences, bidi
     // marks) become '?', so the text can neither break the line nor pass for ours.
@@ -22,7 +22,11 @@ std::u16string DisconnectStatusLine(const uint8_t* description, uint32_t length)
         uint8_t b = description[i];
         text.push_back(b >= 0x20 && b < 0x7f ? char16_t(b) : u'?');
     }
-    return line + u": " + text;
+    return line + (u": " + text);
+}
+
+std::u16string DisconnectStatusLine(const uint8_t* description, uint32_t length) {
+    return StatusLineWithServerText(u"SSH: Server disconnected", description, length);
 }
 
 // uint32 reason code, string description, string language tag.

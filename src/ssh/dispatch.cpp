@@ -20,6 +20,7 @@ const SshHandlerRow SshDispatchTable[] = {
     {52, HandleUserAuthSuccess, 1},         // SSH_MSG_USERAUTH_SUCCESS
     {60, HandleMessage60, 1},               // SSH_MSG_USERAUTH_PASSWD_CHANGEREQ or _INFO_REQUEST
     {91, HandleChannelOpenConfirmation, 1}, // SSH_MSG_CHANNEL_OPEN_CONFIRMATION
+    {92, HandleChannelOpenFailure, 1},      // SSH_MSG_CHANNEL_OPEN_FAILURE
     {93, HandleWindowAdjust, 1},            // SSH_MSG_CHANNEL_WINDOW_ADJUST
     {94, HandleChannelData, 1},             // SSH_MSG_CHANNEL_DATA
     {95, HandleChannelExtendedData, 1},     // SSH_MSG_CHANNEL_EXTENDED_DATA

@@ -40,6 +40,8 @@ void HandleDisconnect();
 // "SSH: Server disconnected", and ": " with the description's printable characters (others
 // shown as '?'), at most 80 of them.
 std::u16string DisconnectStatusLine(const uint8_t* description, uint32_t length);
+// `line`, and ": " with the server's text as above when there is any.
+std::u16string StatusLineWithServerText(const char16_t* line, const uint8_t* description, uint32_t length);
 // One byte from the platform's strong random generator.
 uint8_t RandomByte();
 // Set when the generator failed since it was last cleared (the key exchange then fails).

@@ -38,6 +38,7 @@ struct TunnelEnd : TunnelTest {
     }
     void TearDown() override {
         if (peer >= 0) CloseDescriptor(peer);
+        peer = -1;
         TunnelTest::TearDown();
     }
     // Whether the viewer's end is closed: the peer reads end of file at once.
@@ -86,12 +87,34 @@ TEST_F(TunnelEnd, GivingUpClosesTheConnectionAndEndsTheSession) {
         ASSERT_NE(closed, lines.end());
         ASSERT_NE(closed + 1, lines.end());
         EXPECT_EQ(*(closed + 1), c.reason[0]);
-        // The next case: a fresh session.
-        CloseDescriptor(peer);
+        // The next case: a fresh session (and the registry folder of this one removed).
+        TearDown();
         SetUp();
         server.Reset();
         ClientBytes().clear();
     }
+}
+
+// A refused channel (sshd's answer when nothing listens at the target) ends the session with the
+// server's reason, cleaned like a DISCONNECT's, instead of leaving it waiting for RFB bytes.
+TEST_F(TunnelEnd, RefusedChannelEndsTheSessionWithTheServersReason) {
+    Connect();
+    Feed(server.Packet(Cat({{6}, Str("ssh-userauth")})));
+    ASSERT_EQ(Sent().size(), 1u); // USERAUTH_REQUEST
+    Feed(server.Packet({52}));
+    ASSERT_EQ(Sent().size(), 1u); // CHANNEL_OPEN
+    nettest::StderrCapture capture;
+    Feed(server.Packet(
+        Cat({{92}, U32(27), U32(2), Str(Text("connect failed: Connection refused\r\n")), Str("")})));
+    EXPECT_EQ(SshTunnel.Abandoned, 1);
+    EXPECT_TRUE(PeerSeesClose());
+    nettest::DrainMessages();
+    EXPECT_EQ(SessionState.Active.load(), 0);
+    std::vector<std::string> lines = nettest::Lines(capture.Take());
+    auto closed = std::find(lines.begin(), lines.end(), "Server has closed the session");
+    ASSERT_NE(closed, lines.end());
+    ASSERT_NE(closed + 1, lines.end());
+    EXPECT_EQ(*(closed + 1), "SSH: The server refused the channel: connect failed: Connection refused??");
 }
 
 TEST_F(TunnelEnd, DisconnectTextIsShownPrintableAndCut) {

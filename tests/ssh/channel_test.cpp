@@ -213,15 +213,43 @@ TEST_F(ChannelTest, NothingIsSentBeforeTheChannelIsConfirmedOrAfterItCloses) {
     EXPECT_TRUE(ClientBytes().empty());
 }
 
-TEST_F(ChannelTest, ChannelFailureAbandonsAndOpenFailureIsIgnored) {
+TEST_F(ChannelTest, ChannelFailureAbandonsAndStrayOpenFailuresAreIgnored) {
     OpenChannel();
+    // An open failure once the channel is open, or for another channel, answers nothing of ours.
     Feed(server.Packet(Cat({{92}, U32(27), U32(1), Str("no"), Str("")})));
+    Feed(server.Packet(Cat({{92}, U32(28), U32(1), Str("no"), Str("")})));
     Feed(server.Packet(Cat({{96}, U32(27)}))); // EOF
     EXPECT_EQ(SshTunnel.Abandoned, 0);
     Feed(server.Packet({100}));
     EXPECT_EQ(SshTunnel.Abandoned, 1);
     EXPECT_TRUE(Sent().empty());
 }
+
+struct OpenFailureCase {
+    const char* name;
+    Bytes payload;
+    int32_t abandoned;
+};
+const OpenFailureCase kOpenFailureCases[] = {
+    {"WithAReason", Cat({{92}, U32(27), U32(2), Str("connect failed"), Str("")}), 1},
+    {"DescriptionCutShort", Cat({{92}, U32(27), U32(1), U32(40)}), 1},
+    {"AnotherChannels", Cat({{92}, U32(28), U32(2), Str("no"), Str("")}), 0},
+    {"NoReasonCode", Cat({{92}, U32(27)}), 0},
+};
+struct OpenFailureTest : ChannelTest, ::testing::WithParamInterface<OpenFailureCase> {};
+
+TEST_P(OpenFailureTest, OursGivesTheTunnelUpBeforeTheConfirmation) {
+    Connect();
+    Feed(server.Packet(Cat({{6}, Str("ssh-userauth")})));
+    ASSERT_EQ(Sent().size(), 1u); // USERAUTH_REQUEST
+    Feed(server.Packet({52}));
+    ASSERT_EQ(Sent().size(), 1u); // CHANNEL_OPEN
+    Feed(server.Packet(GetParam().payload));
+    EXPECT_EQ(SshTunnel.Abandoned, GetParam().abandoned);
+    EXPECT_TRUE(Sent().empty()); // no CHANNEL_CLOSE: the server has no number for it
+}
+INSTANTIATE_TEST_SUITE_P(Cases, OpenFailureTest, ::testing::ValuesIn(kOpenFailureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ChannelTest, LargeMessagesAreCutAtTheServersMaximumPacket) {
     OpenChannel(); // maximum packet 32768
