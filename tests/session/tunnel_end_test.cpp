@@ -98,11 +98,7 @@ TEST_F(TunnelEnd, GivingUpClosesTheConnectionAndEndsTheSession) {
 // A refused channel (sshd's answer when nothing listens at the target) ends the session with the
 // server's reason, cleaned like a DISCONNECT's, instead of leaving it waiting for RFB bytes.
 TEST_F(TunnelEnd, RefusedChannelEndsTheSessionWithTheServersReason) {
-    Connect();
-    Feed(server.Packet(Cat({{6}, Str("ssh-userauth")})));
-    ASSERT_EQ(Sent().size(), 1u); // USERAUTH_REQUEST
-    Feed(server.Packet({52}));
-    ASSERT_EQ(Sent().size(), 1u); // CHANNEL_OPEN
+    SignOn();
     nettest::StderrCapture capture;
     Feed(server.Packet(
         Cat({{92}, U32(27), U32(2), Str(Text("connect failed: Connection refused\r\n")), Str("")})));

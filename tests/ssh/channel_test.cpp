@@ -239,11 +239,7 @@ const OpenFailureCase kOpenFailureCases[] = {
 struct OpenFailureTest : ChannelTest, ::testing::WithParamInterface<OpenFailureCase> {};
 
 TEST_P(OpenFailureTest, OursGivesTheTunnelUpBeforeTheConfirmation) {
-    Connect();
-    Feed(server.Packet(Cat({{6}, Str("ssh-userauth")})));
-    ASSERT_EQ(Sent().size(), 1u); // USERAUTH_REQUEST
-    Feed(server.Packet({52}));
-    ASSERT_EQ(Sent().size(), 1u); // CHANNEL_OPEN
+    SignOn();
     Feed(server.Packet(GetParam().payload));
     EXPECT_EQ(SshTunnel.Abandoned, GetParam().abandoned);
     EXPECT_TRUE(Sent().empty()); // no CHANNEL_CLOSE: the server has no number for it

@@ -191,13 +191,18 @@ struct TunnelTest : ::testing::Test {
         ASSERT_EQ(after, std::vector<Bytes>{Cat({{5}, Str("ssh-userauth")})});
     }
 
-    // Connect, sign on with the stored credentials and get the channel confirmed.
-    void OpenChannel() {
+    // Connect and sign on with the stored credentials: the client's CHANNEL_OPEN is out.
+    void SignOn() {
         Connect();
         Feed(server.Packet(Cat({{6}, Str("ssh-userauth")})));
-        ASSERT_EQ(Sent().size(), 1u);
+        ASSERT_EQ(Sent().size(), 1u); // USERAUTH_REQUEST
         Feed(server.Packet({52}));
-        ASSERT_EQ(Sent().size(), 1u);
+        ASSERT_EQ(Sent().size(), 1u); // CHANNEL_OPEN
+    }
+
+    // Sign on and get the channel confirmed.
+    void OpenChannel() {
+        SignOn();
         Feed(server.Packet(Cat({{91}, U32(27), U32(kServerChannel), U32(2097152), U32(32768)})));
         ASSERT_TRUE(Sent().empty());
         ASSERT_EQ(SshTunnel.ChannelOpen, 1);
