@@ -63,6 +63,7 @@ bool AskUser() {
         AbandonTunnel(u"Cannot sign on to the host", u"without a valid user name");
         return false;
     }
+    RememberTypedUser(SignOnUserName);
     return true;
 }
 
@@ -155,7 +156,8 @@ void HandleUserAuthFailure() {
     SignOnPending = SignOnMethod::None;
     if (was == SignOnMethod::PublicKey || was == SignOnMethod::KeyboardInteractive) {
         // A stored password refused through keyboard-interactive is not sent again as a password.
-        if (was == SignOnMethod::KeyboardInteractive && KeyboardPasswordSent()) SshTunnel.StoredPasswordRefused = 1;
+        if (was == SignOnMethod::KeyboardInteractive && KeyboardPasswordSent())
+            SshTunnel.StoredPasswordRefused = 1;
         if (SendNextSignOnRequest()) return;
         if (!MethodAllowed("password")) {
             NothingLeftToTry();
@@ -176,6 +178,8 @@ void HandleUserAuthFailure() {
     SshTunnel.RefusedNext = (SshTunnel.RefusedNext + 1) % kRefusedSignOns;
     if (SshTunnel.RefusedCount < kRefusedSignOns) SshTunnel.RefusedCount += 1;
     if (SshTunnel.LastSignOnStored) SshTunnel.StoredPasswordRefused = 1;
+    // With no user name stored the keys could not be tried before; the typed one serves now.
+    if (SendNextSignOnRequest()) return;
     SignOn();
 }
 

@@ -42,6 +42,7 @@ struct SignOnProgress {
     std::string Allowed;       // its list
     std::string ServerSigAlgs; // from EXT_INFO
     bool KeyboardPasswordSent = false;
+    std::string TypedUser; // typed in the sign-on dialog on this connection
 };
 SignOnProgress Progress;
 
@@ -210,8 +211,13 @@ void ReadFailureMethods() {
     Progress.FailureSeen = true;
 }
 
+void RememberTypedUser(const char* user) {
+    Progress.TypedUser = user;
+}
+
 bool SendNextSignOnRequest() {
     std::string user = StoredUser();
+    if (user.empty()) user = Progress.TypedUser;
     if (user.empty()) return false; // the password sign-on asks for the user name
     if (MethodAllowed("publickey") && (TryAgentKey(user) || TryKeyFile(user))) return true;
     return TryKeyboardInteractive(user);

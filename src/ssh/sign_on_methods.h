@@ -1,5 +1,6 @@
 // The sign-on methods besides the password (RFC 4252, RFC 4256): publickey with every key the
-// user's agent holds, then with the "ssh2keyfile" key, before the password; keyboard-interactive
+// user's agent holds, then with the "ssh2keyfile" key, before the password (with no user name
+// stored: after the first password, for the user name typed in the sign-on dialog); keyboard-interactive
 // where the server's list of methods that can continue names it but not password. EXT_INFO's
 // server-sig-algs (RFC 8308) picks rsa-sha2-512 or rsa-sha2-256 for RSA keys.
 // User-interface thread only.
@@ -18,6 +19,9 @@ void ResetSignOnMethods();
 // Sends the next request of a method other than password: true when one went out, false when
 // none is left (the password comes next, or nothing).
 bool SendNextSignOnRequest();
+// The user name typed in the sign-on dialog on this connection: the other methods sign on as
+// this user when no user name is stored.
+void RememberTypedUser(const char* user);
 // Reads USERAUTH_FAILURE's list of methods that can continue.
 void ReadFailureMethods();
 // Whether the server's last list names the method (before any list: every method may be tried).

@@ -1,5 +1,6 @@
 # Sign-on without the password against OpenSSH's sshd as shipped: with keys of a real ssh-agent
-# (ed25519, and RSA signed as rsa-sha2-512), with an unencrypted ed25519 key file, a
+# (ed25519, and RSA signed as rsa-sha2-512; also with no user name stored, typed in the sign-on
+# dialog), with an unencrypted ed25519 key file, a
 # passphrase-protected key file refused with a message that points to the agent, and a server
 # that takes only publickey and keyboard-interactive (PAM), answered with the stored password.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -43,8 +44,15 @@ $5"
   ssh_registry "$REG" "${PASSWORD_FOR_RUN:-wrong-password}"
   echo '"auto"=dword:00000001' >>"$REG"
   [ -n "$4" ] && echo "$4" >>"$REG"
+  # TYPED_USER=1: nothing stored; the user types the user name (and no password) in the dialog.
+  local typed=""
+  if [ -n "${TYPED_USER:-}" ]; then
+    sed -i '/"ssh2user"=/d; /"ssh2password"=/d' "$REG"
+    typed="answer \"SSH2 Sign On\" set 1002 \"$SSH_USER\" set 1003 \"\" press OK"
+  fi
   cat >"$PEER_TMP/s-$1.txt" <<EOS
 answer "SSH host key" press OK
+$typed
 wait-status "SSH: Authentication successful" 40
 wait-updates 1 40
 wait-ms 1500
@@ -65,6 +73,11 @@ x_screenshot "$PEER_TMP/screen.png"
 compare_pictures "$PEER_TMP/fb-agent-ed25519.png" "$PEER_TMP/screen.png" --min 99.9 ||
   fail "framebuffer differs from the screen"
 signon_run agent-rsa "$KEYS/rsa.pub" "$PEER_TMP/agent.sock" "" "$NO_PASSWORD"
+accepted=$(grep -c "Accepted publickey for $SSH_USER" "$SSH_DIR/sshd.log")
+TYPED_USER=1 signon_run typed-user "$KEYS/ed.pub" "$PEER_TMP/agent.sock" "" "$NO_PASSWORD"
+grep -q '^dialog "SSH2 Sign On"' "$PEER_TMP/typed-user.err" || fail "typed-user: no sign-on dialog"
+[ "$(grep -c "Accepted publickey for $SSH_USER" "$SSH_DIR/sshd.log")" -eq $((accepted + 1)) ] ||
+  fail "typed-user: the agent's key did not sign on as the typed user"
 grep -q "Accepted publickey for $SSH_USER.*RSA" "$SSH_DIR/sshd.log" || fail "the RSA key did not sign on"
 signon_run keyfile "$KEYS/file.pub" "" "\"ssh2keyfile\"=\"$KEYS/file\"" "$NO_PASSWORD"
 

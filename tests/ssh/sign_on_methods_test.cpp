@@ -181,3 +181,41 @@ TEST_F(SignOnMethods, MalformedInfoRequestGivesUp) {
     Feed(server.Packet(Cat({{60}, Str(""), Str(""), Str(""), U32(100000)})));
     EXPECT_EQ(SshTunnel.Abandoned, 1);
 }
+
+// With no user name stored the first request is the password with the name typed in the sign-on
+// dialog; once the server has refused it, the key signs on as that user, whether the server
+// takes passwords too or not.
+struct TypedUserCase {
+    const char* name;
+    const char* methods;
+};
+const TypedUserCase kTypedUserCases[] = {
+    {"KeysOnly", "publickey"},
+    {"KeysAndPasswords", "publickey,password"},
+};
+struct TypedUserSignOn : SignOnMethods, ::testing::WithParamInterface<TypedUserCase> {};
+
+TEST_P(TypedUserSignOn, KeysAreTriedForTheTypedUserName) {
+    StoreCredentials(u"", u"");
+    Hooks.askSshSignOn = [] {
+        std::snprintf(SignOnUserName, kSignOnBufferSize, "%s", "typed");
+        SignOnPassword[0] = 0;
+        return int32_t(1);
+    };
+    ASSERT_TRUE(sshtools::MakeKey(dir, "id", "ed25519"));
+    KeyFilePathForTest = dir.File("id");
+    std::vector<Bytes> sent = ServiceAccept();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], Cat({{50}, Str("typed"), Str("ssh-connection"), Str("password"), {0}, Str("")}));
+    Feed(server.Packet(Failure(GetParam().methods)));
+    sent = Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    PublicKeyRequest r;
+    ASSERT_TRUE(ParsePublicKey(sent[0], r));
+    EXPECT_EQ(r.user, Text("typed"));
+    EXPECT_EQ(r.blob, sshtools::PublicBlob(dir.File("id.pub")));
+    Feed(server.Packet({52}));
+    EXPECT_EQ(SshTunnel.Abandoned, 0);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, TypedUserSignOn, ::testing::ValuesIn(kTypedUserCases),
+                         [](const auto& info) { return std::string(info.param.name); });
