@@ -31,6 +31,7 @@ namespace {
 constexpr int32_t kExitMainClassFailed = 1;
 constexpr int32_t kExitClientClassFailed = 2;
 constexpr int32_t kExitMainWindowFailed = 16;
+constexpr int32_t kExitLockRefused = 5; // beside the design's codes and the script's 3 and 4
 constexpr uintptr_t kTimerId = 1;
 constexpr uint32_t kTimerPeriodMs = 200;
 
@@ -68,7 +69,15 @@ void EndProgram() {
 
 int ProgramEntry() {
     SetProgramDirectory();
-    if (AnotherInstanceRuns()) return 0;
+    // Another viewer on the same registry file is no failure; a lock file that cannot be used is.
+    switch (CheckOtherInstance()) {
+    case InstanceCheck::AnotherRuns:
+        return 0;
+    case InstanceCheck::LockRefused:
+        return kExitLockRefused;
+    case InstanceCheck::Alone:
+        break;
+    }
     ClearSessionState();
     BindSessionHooks(); // before the worker starts: the hooks are read only on this thread
     StartNetworkWorker();

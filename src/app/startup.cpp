@@ -26,27 +26,27 @@ void SetProgramDirectory() {
     plat::CopyToField(ProgramDirectory, 260, path);
 }
 
-bool AnotherInstanceRuns() {
+InstanceCheck CheckOtherInstance() {
     if (plat::Hwnd running = plat::FindWin(u"KELW")) {
         plat::SetForegroundWin(running);
         plat::ShowWin(running, plat::SW_SHOW);
         plat::SendWinMessage(running, plat::WM_PAINT, 0, 0);
-        return true;
+        return InstanceCheck::AnotherRuns;
     }
     if (!plat::RegAcquireInstanceLock()) {
         if (!plat::RegInstanceLockRefusal().empty()) {
             std::fprintf(stderr, "corvale: cannot use the lock file %s.lock: %s\n",
                          plat::RegFilePath().c_str(), plat::RegInstanceLockRefusal().c_str());
-            return true;
+            return InstanceCheck::LockRefused;
         }
         // The running one is in another process: it is asked to come to the front.
         plat::SignalRunningInstance();
         std::fprintf(stderr, "corvale: already running with %s\n", plat::RegFilePath().c_str());
-        return true;
+        return InstanceCheck::AnotherRuns;
     }
     plat::RegRemoveStaleTemporaries();
     plat::WatchInstanceSignal();
-    return false;
+    return InstanceCheck::Alone;
 }
 
 void StoreCommandLineSettings() {

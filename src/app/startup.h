@@ -4,9 +4,13 @@
 
 // ProgramDirectory: the program file's full path cut after its last backslash.
 void SetProgramDirectory();
-// True when another instance runs: one in this process (a main window of class "KELW" exists,
-// brought to the front), or another process using the same registry file.
-bool AnotherInstanceRuns();
+// The single-instance test's answers.
+enum class InstanceCheck { Alone, AnotherRuns, LockRefused };
+// AnotherRuns: one in this process (a main window of class "KELW" exists, brought to the front),
+// or another process using the same registry file. LockRefused: the lock file beside the
+// registry file cannot be used (a link planted there, a folder that cannot be written); said on
+// stderr, and the viewer does not start.
+InstanceCheck CheckOtherInstance();
 // Settings given on the command line (--colours, --quality, --updates) replace the stored ones, and are
 // saved.
 void StoreCommandLineSettings();

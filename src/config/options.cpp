@@ -87,7 +87,8 @@ const char* UsageText() {
            "  --script FILE      run a scripted user (see the manual page)\n"
            "  --status-to-stderr echo every status line to stderr as it is drawn\n"
            "  --encodings LIST   SetEncodings list for this run, from 1,16,6,5,0 and 7 (Tight), with\n"
-           "                     -32..-23 (JPEG quality), -256..-247 (compression), -224 (LastRect), e.g. 7,1,0\n"
+           "                     -32..-23 (JPEG quality), -256..-247 (compression), -224 (LastRect), e.g. "
+           "7,1,0\n"
            "  --colours C        256 (colour map, default), 65536 or full; stored for later runs\n"
            "  --quality N        JPEG quality 0-9 for Tight in true colour (default 6), or auto (from the\n"
            "                     measured link: 8 to 2, 8-bit palette Tight under 256 kbit/s); stored\n"
@@ -99,7 +100,8 @@ const char* UsageText() {
            "                     server (default); stored\n"
            "  --record FILE      write the received RFB stream with its chunk boundaries to FILE\n"
            "  --help             show this text\n"
-           "exit codes: 0 normal, 1/2/16 start-up failures, 2 bad option, 3 script error, 4 failed wait\n";
+           "exit codes: 0 normal, 1/2/16 start-up failures, 2 bad option, 3 script error, 4 failed wait,\n"
+           "  5 the registry file's lock file cannot be used\n";
 }
 
 bool ParseOptions(int argc, const char* const* argv, ProgramOptions& options, bool& help,

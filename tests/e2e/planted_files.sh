@@ -1,5 +1,5 @@
 # A link planted as the lock file beside the registry file: the start stops with a line naming
-# it, and nothing is written through it (its target untouched, a dangling one never created).
+# it and exit code 5, and nothing is written through it (its target untouched, a dangling one never created).
 set -u
 CORVALE=$1
 TMP=$(mktemp -d /tmp/corvale-planted.XXXXXX)
@@ -10,6 +10,8 @@ printf 'precious\n' >"$TMP/target"
 ln -s "$TMP/target" "$TMP/a.reg.lock"
 printf 'quit\n' >"$TMP/q.txt"
 timeout 30 "$CORVALE" --headless --config "$TMP/a.reg" --script "$TMP/q.txt" 2>"$TMP/err"
+code=$?
+[ $code -eq 5 ] || fail "exit code $code for a lock file that cannot be used, not 5"
 grep -q "cannot use the lock file $TMP/a.reg.lock: a symbolic link" "$TMP/err" ||
   fail "no line about the linked lock file: $(cat "$TMP/err")"
 [ "$(cat "$TMP/target")" = precious ] || fail "the lock link's target was changed"
