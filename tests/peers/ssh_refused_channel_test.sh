@@ -1,11 +1,9 @@
-# A tunnel whose target nobody listens on: sshd signs the user on, then refuses the channel. The
-# session ends with the server's reason in the status lines instead of waiting for RFB bytes
-# that never come.
+# A tunnel whose target nobody listens on, and one to a server that forwards nothing: sshd signs
+# the user on, then refuses the channel. The session ends with the server's reason in the status
+# lines instead of waiting for RFB bytes that never come.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 source "$HERE_PEERS/ssh_lib.sh"
 CORVALE=$1
-
-start_sshd
 
 # A port of this test's own that refuses connections: bound, never listening, held until the
 # test ends.
@@ -23,6 +21,7 @@ for _ in $(seq 1 100); do
 done
 VNC_PORT=$(cat "$PEER_TMP/port")
 [ -n "$VNC_PORT" ] || fail "no port held"
+start_sshd # last: the second run replaces it
 
 REG=$PEER_TMP/reg
 ssh_registry "$REG"
@@ -38,4 +37,12 @@ run_viewer "$REG" "$PEER_TMP/s.txt" refused 120
 [ $RUN_CODE -eq 0 ] || fail "exit code $RUN_CODE"
 grep -q "^SSH: The server refused the channel: .*Connection refused" "$PEER_TMP/refused.err" ||
   fail "the server's reason is not in the status line"
+
+# sshd as shipped, with forwarding turned off.
+peer_stop_last
+start_sshd_stock "AllowTcpForwarding no"
+ssh_registry "$REG"
+echo '"auto"=dword:00000001' >>"$REG"
+run_viewer "$REG" "$PEER_TMP/s.txt" prohibited 120
+[ $RUN_CODE -eq 0 ] || fail "forwarding off: exit code $RUN_CODE"
 echo PASS
