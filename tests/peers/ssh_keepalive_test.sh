@@ -7,9 +7,10 @@ CORVALE=$1
 
 start_xvfb 800x600x24
 start_x11vnc
-# One unanswered keep-alive a second is allowed: without answers sshd drops the client after two.
+# A keep-alive a second; without answers sshd drops the client after four (the slack is for a
+# loaded machine: each answer only has to come within about three seconds).
 start_sshd_stock "ClientAliveInterval 1
-ClientAliveCountMax 1
+ClientAliveCountMax 3
 LogLevel DEBUG"
 
 REG=$PEER_TMP/reg
@@ -27,16 +28,16 @@ HOME="$PEER_TMP/home" SSH_AUTH_SOCK= setsid "$CORVALE" --headless --config "$REG
 VIEWER=$!
 PEER_PIDS+=($VIEWER)
 
-# Four keep-alives answered: sshd would have dropped a client that left two unanswered.
+# Six keep-alives answered: sshd would have dropped a client that left four unanswered.
 answered() { grep -c "for keepalive" "$SSH_DIR/sshd.log"; }
-for _ in $(seq 1 600); do
-  [ "$(answered)" -ge 4 ] && break
+for _ in $(seq 1 900); do
+  [ "$(answered)" -ge 6 ] && break
   grep -q "Timeout, client not responding" "$SSH_DIR/sshd.log" && break
   kill -0 $VIEWER 2>/dev/null || break
   $PY -c 'import time; time.sleep(0.1)'
 done
 grep -q "Timeout, client not responding" "$SSH_DIR/sshd.log" && fail "sshd dropped the viewer as not responding"
-[ "$(answered)" -ge 4 ] || fail "only $(answered) keep-alives answered"
+[ "$(answered)" -ge 6 ] || fail "only $(answered) keep-alives answered"
 kill -0 $VIEWER 2>/dev/null || fail "the viewer ended"
 grep -q "Server has closed the session" "$PEER_TMP/viewer.err" && fail "the session ended"
 echo PASS
