@@ -375,6 +375,12 @@ def ssh_seeds():
         "protected-expired": pkt(b"\x06") + pkt(b"\x3c" + sshstr(b"change it") + sshstr(b"")) + pkt(ignore),
         "protected-close": tunnel + pkt(b"\x61" + u32(27)) + chan(b"after close"),
         "protected-failure": tunnel + pkt(b"\x64" + u32(27)),
+        "protected-keepalive": tunnel + pkt(b"\x50" + sshstr(b"keepalive@openssh.com") + b"\x01")
+                               + pkt(b"\x62" + u32(27) + sshstr(b"keepalive@openssh.com") + b"\x01")
+                               + pkt(b"\x62" + u32(9) + sshstr(b"keepalive@openssh.com") + b"\x01"),
+        "protected-open-failure": pkt(b"\x06" + sshstr(b"ssh-userauth")) + pkt(b"\x34")
+                                  + pkt(b"\x5c" + u32(27) + u32(2) + sshstr(b"connect failed\r\n") + sshstr(b""))
+                                  + chan(b"after the refusal"),
         "protected-garbage": pkt(ignore) + rec(1, bytes(range(256)) * 3) + pkt(ignore),
     }
     for name, body in clear.items():
