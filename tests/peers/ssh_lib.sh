@@ -60,3 +60,24 @@ AllowTcpForwarding yes
 AllowUsers $SSH_USER
 EOC
 }
+
+# Starts Dropbear, the small SSH server of routers and embedded systems, with an ed25519 host
+# key of its own, on a free port (three tried). Sets SSH_PORT and SSH_DIR; $@: more options.
+start_dropbear() {
+  ensure_test_user
+  SSH_DIR=$PEER_TMP/dropbear
+  mkdir -p "$SSH_DIR"
+  [ -f "$SSH_DIR/ed25519_key" ] || dropbearkey -t ed25519 -f "$SSH_DIR/ed25519_key" >/dev/null 2>&1 ||
+    fail "dropbearkey failed"
+  local attempt pid
+  for attempt in 1 2 3; do
+    SSH_PORT=$(free_port)
+    setsid /usr/sbin/dropbear -F -E -p "127.0.0.1:$SSH_PORT" -r "$SSH_DIR/ed25519_key" -P "$SSH_DIR/pid" "$@" \
+      >>"$SSH_DIR/dropbear.log" 2>&1 &
+    pid=$!
+    PEER_PIDS+=($pid)
+    wait_port "$SSH_PORT" 30 && kill -0 $pid 2>/dev/null && return 0
+  done
+  cat "$SSH_DIR/dropbear.log" >&2
+  fail "dropbear did not start (three ports tried)"
+}
