@@ -207,6 +207,38 @@ start_tigervnc() {
   fail "Xtigervnc did not start on any of 100 display numbers"
 }
 
+# Starts TightVNC's X server (1.3, whose Tight encoder is the original one) without
+# authentication, as start_tigervnc does: sets XDISPLAY and VNC_PORT. $1: geometry. It draws the
+# pointer into its framebuffer, which the X server's own screenshot does not show.
+start_tightvnc() {
+  local geometry=${1:-1024x768} n i tries pid owner
+  n=$((100 + RANDOM % 800))
+  for ((tries = 0; tries < 100; tries++, n = n >= 899 ? 100 : n + 1)); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    VNC_PORT=$(free_port)
+    setsid Xtightvnc ":$n" -geometry "$geometry" -depth 24 -rfbport "$VNC_PORT" -localhost -nolisten tcp \
+      -fp /usr/share/fonts/X11/misc/ >"$PEER_TMP/xtightvnc.log" 2>&1 &
+    pid=$!
+    for ((i = 0; i < 300; i++)); do
+      kill -0 $pid 2>/dev/null || break
+      owner=$(tr -dc 0-9 2>/dev/null <"/tmp/.X$n-lock")
+      [ -n "$owner" ] && [ "$owner" != "$pid" ] && break # another test's server has it
+      [ "$owner" = "$pid" ] && DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 && break
+      sleep 0.1
+    done
+    if kill -0 $pid 2>/dev/null && [ "$(tr -dc 0-9 2>/dev/null <"/tmp/.X$n-lock")" = "$pid" ]; then
+      PEER_PIDS+=($pid)
+      XDISPLAY=":$n"
+      wait_port "$VNC_PORT" 30 && kill -0 $pid 2>/dev/null && return 0
+      cat "$PEER_TMP/xtightvnc.log" >&2
+      fail "Xtightvnc did not listen on its port"
+    fi
+    peer_is_ours $pid && kill $pid 2>/dev/null
+    wait $pid 2>/dev/null
+  done
+  fail "Xtightvnc did not start on any of 100 display numbers"
+}
+
 # The same at 1024 x 768; arguments are passed on.
 start_xtigervnc() {
   start_tigervnc 1024x768 "$@"
