@@ -1,7 +1,8 @@
 # Tight against TightVNC's own server (1.3.10), whose encoder is the original one: the colour map
 # with Tight alone and at the lowest and highest compression levels, full colour and 65536
 # colours with JPEG at the default and the best quality (within JPEG's tolerance), and Hextile
-# beside them as the lossless check of the same screen.
+# beside them as the lossless check of the same screen; with the cursor drawn here, the server
+# sends its shape and stops drawing the pointer into the picture.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/colours_lib.sh"
 start_tightvnc 1024x768
@@ -9,7 +10,7 @@ show_colour_picture
 
 # tightvnc_case COLOURS ENCODINGS COMPARE...: one session, its framebuffer against the screen.
 tightvnc_case() {
-  local colours=$1 enc=$2 name="tightvnc-$1-$2"
+  local colours=$1 enc=$2 name="tightvnc-$1-$2${VIEWER_ARGS:+-cursor}"
   shift 2
   cat >"$PEER_TMP/$name.txt" <<EOS
 wait-updates 1 30
@@ -17,8 +18,9 @@ snapshot framebuffer $PEER_TMP/$name.png
 quit
 EOS
   make_registry "$PEER_TMP/$name.reg"
+  # shellcheck disable=SC2086
   timeout 60 "$CORVALE" --headless --config "$PEER_TMP/$name.reg" --status-to-stderr --colours "$colours" \
-    --encodings "$enc" --script "$PEER_TMP/$name.txt" "127.0.0.1:$VNC_PORT" 2>"$PEER_TMP/$name.err"
+    --encodings "$enc" ${VIEWER_ARGS:-} --script "$PEER_TMP/$name.txt" "127.0.0.1:$VNC_PORT" 2>"$PEER_TMP/$name.err"
   local code=$?
   [ $code -eq 0 ] || fail "$name: viewer exit code $code"
   ! grep -q "Error" "$PEER_TMP/$name.err" || fail "$name: a decoder error"
@@ -35,4 +37,5 @@ for c in "full 7" "full 7,-23" "65536 7"; do
   set -- $c
   tightvnc_case "$1" "$2" --levels 16,16,16 --tolerance 1 --min 99.9
 done
+VIEWER_ARGS="--cursor local" tightvnc_case full 5 --levels 256,256,256 --tolerance 0 --min 100
 echo "PASS"
