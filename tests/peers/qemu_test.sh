@@ -1,0 +1,64 @@
+# QEMU's own VNC server (a virtual machine's screen, as libvirt and its managers serve it), with
+# the machine held before its first instruction, so the screen is QEMU's still notice: every
+# encoding of the design and Tight in the colour map, and full and 65536 colours, each
+# framebuffer compared with QEMU's own screendump of the same screen.
+source "$(dirname "$0")/lib.sh"
+CORVALE=$1
+
+# QEMU takes a display number (port 5900 + N); the monitor answers on a socket of the test's own.
+start_qemu() {
+  local attempt pid
+  for attempt in 1 2 3; do
+    VNC_PORT=$(free_port)
+    setsid qemu-system-x86_64 -nodefaults -vga std -S -m 32 -display "vnc=127.0.0.1:$((VNC_PORT - 5900))" \
+      -monitor "unix:$PEER_TMP/monitor.sock,server,nowait" >"$PEER_TMP/qemu.log" 2>&1 &
+    pid=$!
+    PEER_PIDS+=($pid)
+    wait_port "$VNC_PORT" 30 && kill -0 $pid 2>/dev/null && return 0
+  done
+  cat "$PEER_TMP/qemu.log" >&2
+  fail "qemu did not start"
+}
+
+# QEMU's picture of its screen, through the monitor: written when the monitor's prompt is back.
+screendump() {
+  $PY - "$PEER_TMP/monitor.sock" "$1" <<'EOP'
+import socket, sys
+s = socket.socket(socket.AF_UNIX)
+s.connect(sys.argv[1])
+s.settimeout(10)
+def prompt():
+    seen = b""
+    while not seen.endswith(b"(qemu) "):
+        seen += s.recv(4096)
+prompt()
+s.sendall(b"screendump " + sys.argv[2].encode() + b"\n")
+prompt()  # the monitor answers once the file is written
+EOP
+  [ -s "$1" ] || fail "no screendump"
+}
+
+start_qemu
+screendump "$PEER_TMP/screen.ppm"
+
+qemu_case() { # COLOURS ENCODINGS COMPARE...
+  local colours=$1 enc=$2 name="qemu-$1-$2"
+  shift 2
+  printf 'wait-updates 1 30\nsnapshot framebuffer %s\nquit\n' "$PEER_TMP/$name.png" >"$PEER_TMP/$name.txt"
+  make_registry "$PEER_TMP/$name.reg"
+  local encargs=()
+  [ "$enc" = default ] || encargs=(--encodings "$enc")
+  timeout 60 "$CORVALE" --headless --config "$PEER_TMP/$name.reg" --status-to-stderr --colours "$colours" \
+    "${encargs[@]}" --script "$PEER_TMP/$name.txt" "127.0.0.1:$VNC_PORT" 2>"$PEER_TMP/$name.err"
+  local code=$?
+  [ $code -eq 0 ] || fail "$name: viewer exit code $code"
+  ! grep -q "Error" "$PEER_TMP/$name.err" || fail "$name: a decoder error"
+  echo -n "$name: "
+  compare_pictures "$PEER_TMP/$name.png" "$PEER_TMP/screen.ppm" "$@" || fail "$name: differs from the screen"
+}
+
+for enc in default 0 5 6 16 1,0 7; do qemu_case 256 "$enc" --min 100; done
+qemu_case full default --levels 16,16,16 --tolerance 1 --min 100
+for enc in 16 5; do qemu_case full "$enc" --levels 256,256,256 --tolerance 0 --min 100; done
+qemu_case 65536 7 --levels 32,64,32 --tolerance 1 --min 100
+echo "PASS"
