@@ -173,18 +173,18 @@ start_x11vnc() {
   fail "x11vnc did not start"
 }
 
-# Starts TigerVNC's X server without authentication: sets XDISPLAY and VNC_PORT. $1: geometry;
-# further arguments are passed on. Display numbers are taken as for Xvfb (free: neither lock nor
-# socket; ours: the lock file names our server), with -noreset for the same reason.
-start_tigervnc() {
-  local geometry=${1:-1024x768} n i tries pid owner
-  shift || true
+# Starts an X server that is also a VNC server (TigerVNC's, TightVNC's) without authentication:
+# sets XDISPLAY and VNC_PORT. $1: the program, $2: geometry; further arguments are passed on
+# after the display, geometry, depth and port. Display numbers are taken as for Xvfb (free:
+# neither lock nor socket; ours: the lock file names our server).
+start_x_vnc_server() {
+  local program=$1 geometry=$2 n i tries pid owner
+  shift 2
   n=$((100 + RANDOM % 800))
   for ((tries = 0; tries < 100; tries++, n = n >= 899 ? 100 : n + 1)); do
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
     VNC_PORT=$(free_port)
-    setsid Xtigervnc ":$n" -geometry "$geometry" -depth 24 -rfbport "$VNC_PORT" -interface 127.0.0.1 -localhost \
-      -SecurityTypes None -AlwaysShared -nolisten tcp -UseBlacklist=0 -noreset "$@" >"$PEER_TMP/xtigervnc.log" 2>&1 &
+    setsid "$program" ":$n" -geometry "$geometry" -depth 24 -rfbport "$VNC_PORT" "$@" >"$PEER_TMP/${program,,}.log" 2>&1 &
     pid=$!
     for ((i = 0; i < 300; i++)); do
       kill -0 $pid 2>/dev/null || break
@@ -198,45 +198,28 @@ start_tigervnc() {
       XDISPLAY=":$n"
       # Listening, and it is ours: a port another test took meanwhile makes it give up.
       wait_port "$VNC_PORT" 30 && kill -0 $pid 2>/dev/null && return 0
-      cat "$PEER_TMP/xtigervnc.log" >&2
-      fail "Xtigervnc did not listen on its port"
+      cat "$PEER_TMP/${program,,}.log" >&2
+      fail "$program did not listen on its port"
     fi
     peer_is_ours $pid && kill $pid 2>/dev/null
     wait $pid 2>/dev/null
   done
-  fail "Xtigervnc did not start on any of 100 display numbers"
+  fail "$program did not start on any of 100 display numbers"
 }
 
-# Starts TightVNC's X server (1.3, whose Tight encoder is the original one) without
-# authentication, as start_tigervnc does: sets XDISPLAY and VNC_PORT. $1: geometry. It draws the
+# TigerVNC's X server: $1 geometry (default 1024x768), further arguments passed on; -noreset, as
+# for Xvfb.
+start_tigervnc() {
+  local geometry=${1:-1024x768}
+  shift || true
+  start_x_vnc_server Xtigervnc "$geometry" -interface 127.0.0.1 -localhost -SecurityTypes None -AlwaysShared \
+    -nolisten tcp -UseBlacklist=0 -noreset "$@"
+}
+
+# TightVNC's X server (1.3, whose Tight encoder is the original one): $1 geometry. It draws the
 # pointer into its framebuffer, which the X server's own screenshot does not show.
 start_tightvnc() {
-  local geometry=${1:-1024x768} n i tries pid owner
-  n=$((100 + RANDOM % 800))
-  for ((tries = 0; tries < 100; tries++, n = n >= 899 ? 100 : n + 1)); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    VNC_PORT=$(free_port)
-    setsid Xtightvnc ":$n" -geometry "$geometry" -depth 24 -rfbport "$VNC_PORT" -localhost -nolisten tcp \
-      -fp /usr/share/fonts/X11/misc/ >"$PEER_TMP/xtightvnc.log" 2>&1 &
-    pid=$!
-    for ((i = 0; i < 300; i++)); do
-      kill -0 $pid 2>/dev/null || break
-      owner=$(tr -dc 0-9 2>/dev/null <"/tmp/.X$n-lock")
-      [ -n "$owner" ] && [ "$owner" != "$pid" ] && break # another test's server has it
-      [ "$owner" = "$pid" ] && DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 && break
-      sleep 0.1
-    done
-    if kill -0 $pid 2>/dev/null && [ "$(tr -dc 0-9 2>/dev/null <"/tmp/.X$n-lock")" = "$pid" ]; then
-      PEER_PIDS+=($pid)
-      XDISPLAY=":$n"
-      wait_port "$VNC_PORT" 30 && kill -0 $pid 2>/dev/null && return 0
-      cat "$PEER_TMP/xtightvnc.log" >&2
-      fail "Xtightvnc did not listen on its port"
-    fi
-    peer_is_ours $pid && kill $pid 2>/dev/null
-    wait $pid 2>/dev/null
-  done
-  fail "Xtightvnc did not start on any of 100 display numbers"
+  start_x_vnc_server Xtightvnc "${1:-1024x768}" -localhost -nolisten tcp -fp /usr/share/fonts/X11/misc/
 }
 
 # The same at 1024 x 768; arguments are passed on.

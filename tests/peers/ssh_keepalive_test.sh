@@ -14,11 +14,8 @@ ClientAliveCountMax 3
 LogLevel DEBUG"
 
 REG=$PEER_TMP/reg
-ssh_registry "$REG"
-echo '"auto"=dword:00000001' >>"$REG"
-cat >"$PEER_TMP/s.txt" <<EOS
-answer "SSH host key" press OK
-wait-status "SSH: Authentication successful" 40
+ssh_auto_registry "$REG"
+ssh_script "$PEER_TMP/s.txt" <<EOS
 wait-status "Server has closed the session" 120
 quit
 EOS

@@ -9,6 +9,22 @@ ssh_registry() {
     "\"ssh2password\"=\"${2:-$SSH_PASSWORD}\"" "\"host\"=\"127.0.0.1:$VNC_PORT\""
 }
 
+# The registry of a tunnelled session that starts at once ("auto"). $1 file, $2 password.
+ssh_auto_registry() {
+  ssh_registry "$1" "${2:-$SSH_PASSWORD}"
+  echo '"auto"=dword:00000001' >>"$1"
+}
+
+# A script that trusts the host key and waits for the sign-on, then the lines on standard input.
+# $1: the script file.
+ssh_script() {
+  {
+    echo 'answer "SSH host key" press OK'
+    echo 'wait-status "SSH: Authentication successful" 40'
+    cat
+  } >"$1"
+}
+
 # Runs the viewer on a registry with a script: stderr into $PEER_TMP/$3.err, exit code in RUN_CODE.
 # $1 registry, $2 script file, $3 name, $4 seconds (default 90).
 run_viewer() {

@@ -24,11 +24,8 @@ VNC_PORT=$(cat "$PEER_TMP/port")
 start_sshd # last: the second run replaces it
 
 REG=$PEER_TMP/reg
-ssh_registry "$REG"
-echo '"auto"=dword:00000001' >>"$REG"
-cat >"$PEER_TMP/s.txt" <<EOS
-answer "SSH host key" press OK
-wait-status "SSH: Authentication successful" 40
+ssh_auto_registry "$REG"
+ssh_script "$PEER_TMP/s.txt" <<EOS
 wait-status "SSH: The server refused the channel" 40
 wait-status "Server has closed the session" 20
 quit
@@ -41,8 +38,7 @@ grep -q "^SSH: The server refused the channel: .*Connection refused" "$PEER_TMP/
 # sshd as shipped, with forwarding turned off.
 peer_stop_last
 start_sshd_stock "AllowTcpForwarding no"
-ssh_registry "$REG"
-echo '"auto"=dword:00000001' >>"$REG"
+ssh_auto_registry "$REG"
 run_viewer "$REG" "$PEER_TMP/s.txt" prohibited 120
 [ $RUN_CODE -eq 0 ] || fail "forwarding off: exit code $RUN_CODE"
 echo PASS

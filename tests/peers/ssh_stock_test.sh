@@ -11,8 +11,7 @@ start_x11vnc
 start_sshd_stock
 
 REG=$PEER_TMP/reg
-ssh_registry "$REG"
-echo '"auto"=dword:00000001' >>"$REG"
+ssh_auto_registry "$REG"
 cat >"$PEER_TMP/s1.txt" <<EOS
 answer "SSH host key" press OK
 wait-status "SSH: Authentication successful" 40

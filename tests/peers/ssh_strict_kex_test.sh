@@ -10,11 +10,8 @@ start_x11vnc
 start_sshd "LogLevel DEBUG3"
 
 REG=$PEER_TMP/reg
-ssh_registry "$REG"
-echo '"auto"=dword:00000001' >>"$REG"
-cat >"$PEER_TMP/s.txt" <<EOS
-answer "SSH host key" press OK
-wait-status "SSH: Authentication successful" 40
+ssh_auto_registry "$REG"
+ssh_script "$PEER_TMP/s.txt" <<EOS
 wait-updates 1 40
 quit
 EOS
