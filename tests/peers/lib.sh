@@ -159,18 +159,30 @@ start_desktop_content() {
 
 # Starts x11vnc on the display: sets VNC_PORT. Extra arguments are passed on.
 start_x11vnc() {
-  local attempt pid
+  listen_on_a_free_port x11vnc VNC_PORT "$PEER_TMP/x11vnc.log" 20 launch_x11vnc "$@"
+}
+launch_x11vnc() {
+  setsid x11vnc -display "$XDISPLAY" -localhost -rfbport "$VNC_PORT" -forever -shared -nocursor -quiet \
+    -nopw "$@" >"$PEER_TMP/x11vnc.log" 2>&1 &
+}
+
+# Starts a server on a port nobody uses, three ports tried (a port another test took meanwhile
+# makes the server give up). $1 the server's name, $2 the variable that gets the port, $3 its log
+# (shown when it fails), $4 seconds to wait for it to listen; then the function that starts it in
+# the background on that port, and its arguments. Its PID is kept in PEER_PIDS.
+listen_on_a_free_port() {
+  local name=$1 portvar=$2 log=$3 seconds=$4 attempt pid
+  shift 4
   for attempt in 1 2 3; do
-    VNC_PORT=$(free_port)
-    setsid x11vnc -display "$XDISPLAY" -localhost -rfbport "$VNC_PORT" -forever -shared -nocursor -quiet \
-      -nopw "$@" >"$PEER_TMP/x11vnc.log" 2>&1 &
+    printf -v "$portvar" '%s' "$(free_port)"
+    "$@"
     pid=$!
     PEER_PIDS+=($pid)
-    # Listening, and it is ours: a port another test took meanwhile makes x11vnc give up.
-    wait_port "$VNC_PORT" 20 && kill -0 $pid 2>/dev/null && return 0
+    # Listening, and it is ours.
+    wait_port "${!portvar}" "$seconds" && kill -0 $pid 2>/dev/null && return 0
   done
-  cat "$PEER_TMP/x11vnc.log" >&2
-  fail "x11vnc did not start"
+  cat "$log" >&2
+  fail "$name did not start (three ports tried)"
 }
 
 # Starts an X server that is also a VNC server (TigerVNC's, TightVNC's) without authentication:
@@ -303,19 +315,11 @@ EOC
 # Starts sshd with the configuration that $1 writes (its arguments after it) on a free port,
 # trying three: a port another test took meanwhile makes sshd give up. Sets SSH_PORT.
 run_sshd_on_a_free_port() {
-  local writer=$1 attempt pid
-  shift
-  for attempt in 1 2 3; do
-    SSH_PORT=$(free_port)
-    "$writer" "$@"
-    setsid /usr/sbin/sshd -D -f "$SSH_DIR/sshd_config" -E "$SSH_DIR/sshd.log" &
-    pid=$!
-    PEER_PIDS+=($pid)
-    # Listening, and it is ours.
-    wait_port "$SSH_PORT" 30 && kill -0 $pid 2>/dev/null && return 0
-  done
-  cat "$SSH_DIR/sshd.log" >&2
-  fail "sshd did not start (three ports tried)"
+  listen_on_a_free_port sshd SSH_PORT "$SSH_DIR/sshd.log" 30 launch_sshd "$@"
+}
+launch_sshd() {
+  "$@"
+  setsid /usr/sbin/sshd -D -f "$SSH_DIR/sshd_config" -E "$SSH_DIR/sshd.log" &
 }
 
 # Replaces the sshd host key with a new one (the server "changed its key"); restart needed.

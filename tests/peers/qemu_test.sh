@@ -7,17 +7,11 @@ CORVALE=$1
 
 # QEMU takes a display number (port 5900 + N); the monitor answers on a socket of the test's own.
 start_qemu() {
-  local attempt pid
-  for attempt in 1 2 3; do
-    VNC_PORT=$(free_port)
-    setsid qemu-system-x86_64 -nodefaults -vga std -S -m 32 -display "vnc=127.0.0.1:$((VNC_PORT - 5900))" \
-      -monitor "unix:$PEER_TMP/monitor.sock,server,nowait" >"$PEER_TMP/qemu.log" 2>&1 &
-    pid=$!
-    PEER_PIDS+=($pid)
-    wait_port "$VNC_PORT" 30 && kill -0 $pid 2>/dev/null && return 0
-  done
-  cat "$PEER_TMP/qemu.log" >&2
-  fail "qemu did not start"
+  listen_on_a_free_port qemu VNC_PORT "$PEER_TMP/qemu.log" 30 launch_qemu
+}
+launch_qemu() {
+  setsid qemu-system-x86_64 -nodefaults -vga std -S -m 32 -display "vnc=127.0.0.1:$((VNC_PORT - 5900))" \
+    -monitor "unix:$PEER_TMP/monitor.sock,server,nowait" >"$PEER_TMP/qemu.log" 2>&1 &
 }
 
 # QEMU's picture of its screen, through the monitor: written when the monitor's prompt is back.

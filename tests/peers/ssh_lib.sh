@@ -85,15 +85,9 @@ start_dropbear() {
   mkdir -p "$SSH_DIR"
   [ -f "$SSH_DIR/ed25519_key" ] || dropbearkey -t ed25519 -f "$SSH_DIR/ed25519_key" >/dev/null 2>&1 ||
     fail "dropbearkey failed"
-  local attempt pid
-  for attempt in 1 2 3; do
-    SSH_PORT=$(free_port)
-    setsid /usr/sbin/dropbear -F -E -p "127.0.0.1:$SSH_PORT" -r "$SSH_DIR/ed25519_key" -P "$SSH_DIR/pid" "$@" \
-      >>"$SSH_DIR/dropbear.log" 2>&1 &
-    pid=$!
-    PEER_PIDS+=($pid)
-    wait_port "$SSH_PORT" 30 && kill -0 $pid 2>/dev/null && return 0
-  done
-  cat "$SSH_DIR/dropbear.log" >&2
-  fail "dropbear did not start (three ports tried)"
+  listen_on_a_free_port dropbear SSH_PORT "$SSH_DIR/dropbear.log" 30 launch_dropbear "$@"
+}
+launch_dropbear() {
+  setsid /usr/sbin/dropbear -F -E -p "127.0.0.1:$SSH_PORT" -r "$SSH_DIR/ed25519_key" -P "$SSH_DIR/pid" "$@" \
+    >>"$SSH_DIR/dropbear.log" 2>&1 &
 }
