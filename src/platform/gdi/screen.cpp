@@ -27,31 +27,6 @@ void FillDesktop(Bitmap* screen, const std::vector<Rect>& parts) {
     for (const Rect& r : parts) FillRect(&dc, r, &desktop);
 }
 
-int64_t Area(const Rect& r) {
-    return int64_t(r.Width()) * r.Height();
-}
-
-// Adds r, merging it with any rectangle it meets when the union is not much larger.
-void AddDirty(Rect r) {
-    for (size_t i = 0; i < Dirty.size();) {
-        Rect u = detail::UnionRect(Dirty[i], r);
-        bool meets = !detail::Intersect(Dirty[i], r).Empty();
-        if (meets || Area(u) <= Area(Dirty[i]) + Area(r) + 64) {
-            r = u;
-            Dirty.erase(Dirty.begin() + long(i));
-            i = 0;
-            continue;
-        }
-        ++i;
-    }
-    Dirty.push_back(r);
-    if (Dirty.size() > kMaxDirtyRects) {
-        Rect all;
-        for (const Rect& d : Dirty) all = detail::UnionRect(all, d);
-        Dirty.assign(1, all);
-    }
-}
-
 } // namespace
 
 namespace detail {
@@ -101,7 +76,7 @@ bool IsScreenDc(const Dc* dc) {
 
 void MarkScreenDirty(const Rect& r) {
     Rect c = Intersect(r, Rect{0, 0, Width, Height});
-    if (!c.Empty()) AddDirty(c);
+    AddToRegion(Dirty, c, kMaxDirtyRects);
 }
 
 std::vector<Rect> TakeScreenDirty() {

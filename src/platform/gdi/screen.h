@@ -13,6 +13,9 @@ namespace plat::detail {
 Rect Intersect(const Rect& a, const Rect& b);
 Rect UnionRect(const Rect& a, const Rect& b); // an empty side is ignored
 Rect OffsetRect(const Rect& r, int32_t dx, int32_t dy);
+// Adds r to a region kept as disjoint rectangles, merging it with each one it meets or whose
+// union with it is barely larger; past `most` rectangles the region becomes their bounds.
+void AddToRegion(std::vector<Rect>& parts, Rect r, size_t most);
 
 void InitScreen(int32_t width, int32_t height);
 void FreeScreen();

@@ -23,7 +23,8 @@ struct Window {
     Rect rect; // parent's client coordinates (screen for top-level windows)
     Window* parent = nullptr;
     std::vector<Window*> children; // bottom first
-    Rect update;                   // pending update region (bounding rectangle), client coordinates
+    Rect update;                   // pending update region's bounds, client coordinates
+    std::vector<Rect> updateParts; // the region itself: disjoint rectangles within update
     bool updateErase = false;
     bool destroying = false;
     bool topmost = false; // drawn above ordinary top-level windows (taskbar, popups)

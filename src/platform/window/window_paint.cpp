@@ -7,17 +7,22 @@
 namespace plat {
 namespace {
 
+// An update region of more parts than this is kept as its bounds.
+constexpr size_t kMostUpdateParts = 16;
+
 // A context drawing into the screen at the window's origin, clipped to its visible part and,
-// when given, to a client rectangle.
-Dc* NewWindowDc(Hwnd w, const Rect* clientClip) {
+// when given, to client rectangles (disjoint, as an update region's are).
+Dc* NewWindowDc(Hwnd w, const std::vector<Rect>* clientClip) {
     Rect sr = detail::ScreenRectOf(w);
     std::vector<Rect> clip = detail::VisibleRegion(w);
     if (clientClip) {
-        Rect limit = detail::OffsetRect(*clientClip, sr.left, sr.top);
         std::vector<Rect> clipped;
-        for (const Rect& r : clip) {
-            Rect i = detail::Intersect(r, limit);
-            if (!i.Empty()) clipped.push_back(i);
+        for (const Rect& part : *clientClip) {
+            Rect limit = detail::OffsetRect(part, sr.left, sr.top);
+            for (const Rect& r : clip) {
+                Rect i = detail::Intersect(r, limit);
+                if (!i.Empty()) clipped.push_back(i);
+            }
         }
         clip.swap(clipped);
     }
@@ -32,6 +37,7 @@ void InvalidateWinRect(Hwnd w, const Rect* rect, bool erase) {
     Rect r = rect ? detail::Intersect(*rect, client) : client;
     if (r.Empty()) return;
     w->update = detail::UnionRect(w->update, r);
+    detail::AddToRegion(w->updateParts, r, kMostUpdateParts);
     if (erase) w->updateErase = true;
 }
 
@@ -46,9 +52,12 @@ Dc* BeginPaint(Hwnd w, PaintInfo& info) {
     if (!IsWindowAlive(w)) return nullptr;
     info.paint = w->update;
     info.erase = w->updateErase;
+    std::vector<Rect> parts;
+    parts.swap(w->updateParts);
     w->update = Rect{};
     w->updateErase = false;
-    info.dc = NewWindowDc(w, &info.paint);
+    // The paint draws only where the region is; info.paint is its bounds.
+    info.dc = NewWindowDc(w, &parts);
     if (info.erase) SendWinMessage(w, WM_ERASEBKGND, WParam(info.dc), 0);
     return info.dc;
 }

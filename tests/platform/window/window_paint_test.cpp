@@ -123,6 +123,56 @@ TEST_F(WindowTest, PaintComesOnlyForANonEmptyUpdateRegionWithItsRectangle) {
     }
 }
 
+// A paint that fills its whole bounds changes only the parts that were invalidated: two far
+// corners leave the middle alone, on the screen and in what the backend is told to show.
+TEST_F(WindowTest, PaintDrawsOnlyTheInvalidatedPartsNotTheirBounds) {
+    const uint32_t kOld = Rgb(10, 20, 30), kNew = Rgb(200, 100, 50);
+    Hwnd w = Make(WS_VISIBLE, Rect{0, 0, 100, 80}, nullptr, kOld);
+    Drain();
+    struct Case {
+        std::vector<Rect> rects;
+        std::vector<Point> untouched;
+        int64_t mostShown; // pixels the backend may be told to show again
+    } cases[] = {
+        {{{0, 0, 10, 10}, {90, 70, 100, 80}}, {{50, 40}, {95, 5}, {5, 75}}, 200},
+        // Parts that overlap are painted as their bounds.
+        {{{0, 0, 10, 10}, {5, 5, 20, 20}, {80, 0, 100, 10}}, {{50, 40}, {50, 5}, {85, 15}}, 600},
+        {{{0, 0, 10, 10}, {0, 0, 10, 10}}, {{10, 10}, {50, 40}}, 100},
+    };
+    for (const Case& c : cases) {
+        SetWinUserData(w, reinterpret_cast<void*>(uintptr_t(kOld)));
+        InvalidateWinRect(w, nullptr, false);
+        Drain();
+        detail::TakeScreenDirty();
+        SetWinUserData(w, reinterpret_cast<void*>(uintptr_t(kNew)));
+        for (const Rect& r : c.rects) InvalidateWinRect(w, &r, false);
+        Drain();
+        for (const Rect& r : c.rects)
+            for (int32_t y = r.top; y < r.bottom; ++y)
+                for (int32_t x = r.left; x < r.right; ++x)
+                    ASSERT_EQ(ScreenPixel(x, y), kNew) << x << "," << y;
+        for (const Point& p : c.untouched) EXPECT_EQ(ScreenPixel(p.x, p.y), kOld) << p.x << "," << p.y;
+        int64_t dirty = 0;
+        for (const Rect& r : detail::TakeScreenDirty()) dirty += int64_t(r.Width()) * r.Height();
+        EXPECT_LE(dirty, c.mostShown) << "the screen's changed parts are the invalidated ones";
+    }
+}
+
+// Many scattered parts still all get painted (the region is then kept as its bounds).
+TEST_F(WindowTest, ManyInvalidatedPartsAreAllPainted) {
+    Hwnd w = Make(WS_VISIBLE, Rect{0, 0, 100, 80}, nullptr, Rgb(1, 1, 1));
+    Drain();
+    SetWinUserData(w, reinterpret_cast<void*>(uintptr_t(Rgb(7, 8, 9))));
+    for (int32_t i = 0; i < 40; ++i) {
+        Rect r{(i % 10) * 10, (i / 10) * 20, (i % 10) * 10 + 2, (i / 10) * 20 + 2};
+        InvalidateWinRect(w, &r, false);
+    }
+    Drain();
+    ASSERT_EQ(Only(WM_PAINT).size(), 2u) << "the first paint and one for all the parts";
+    for (int32_t i = 0; i < 40; ++i)
+        EXPECT_EQ(ScreenPixel((i % 10) * 10 + 1, (i / 10) * 20 + 1), Rgb(7, 8, 9));
+}
+
 TEST_F(WindowTest, EraseComesBeforeThePaintWhenAskedFor) {
     Hwnd w = Make(WS_VISIBLE, Rect{0, 0, 50, 40}, nullptr, 0);
     Drain();
