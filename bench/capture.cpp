@@ -219,8 +219,8 @@ void ApplyColourMap(Capture& cap, const uint8_t* m) {
 }
 
 // Messages after ServerInit. Stops at the first incomplete message; *complete is where it starts.
-bool ScanMessages(Capture& cap, size_t at, size_t* complete, std::vector<std::pair<size_t, size_t>>& maps,
-                  std::string& error) {
+bool ScanMessages(Capture& cap, size_t at, size_t* complete,
+                  std::vector<std::pair<size_t, size_t>>& notForReference, std::string& error) {
     const Bytes& s = cap.stream;
     Cursor c{s, at};
     *complete = at;
@@ -298,7 +298,7 @@ bool ScanMessages(Capture& cap, size_t at, size_t* complete, std::vector<std::pa
             cap.colourMaps++;
             const size_t start = c.at;
             c.at += 6 + size_t(6) * U16(&s[c.at + 4]);
-            maps.emplace_back(start, c.at);
+            notForReference.emplace_back(start, c.at);
         } else if (type == 2) {
             c.at += 1;
         } else if (type == 3) {
@@ -307,6 +307,8 @@ bool ScanMessages(Capture& cap, size_t at, size_t* complete, std::vector<std::pa
             const int64_t length = int32_t(U32(&s[c.at + 4]));
             const size_t size = size_t(length < 0 ? -length : length);
             if (!c.Has(8 + size)) break;
+            // libvncclient 0.9.14 does not read the extended clipboard: its messages leave its stream.
+            if (length < 0) notForReference.emplace_back(c.at, c.at + 8 + size);
             c.at += 8 + size;
         } else {
             return error = "server message type " + std::to_string(type), false;
@@ -400,8 +402,8 @@ bool LoadCapture(const std::string& path, Capture& cap, std::string& error, int3
     size_t at = 0, complete = 0;
     if (!ScanHandshake(cap, at, error)) return false;
     cap.handshakeEnd = at;
-    std::vector<std::pair<size_t, size_t>> maps;
-    if (!ScanMessages(cap, at, &complete, maps, error)) return false;
+    std::vector<std::pair<size_t, size_t>> notForReference;
+    if (!ScanMessages(cap, at, &complete, notForReference, error)) return false;
     // Cut the stream and the chunks after the last whole message.
     cap.stream.resize(complete);
     size_t kept = 0;
@@ -413,6 +415,6 @@ bool LoadCapture(const std::string& path, Capture& cap, std::string& error, int3
         chunks.push_back(std::move(c));
     }
     cap.chunks = std::move(chunks);
-    cap.referenceStream = WithoutSpans(cap.stream, maps);
+    cap.referenceStream = WithoutSpans(cap.stream, notForReference);
     return true;
 }

@@ -49,6 +49,7 @@ const Figure kFigures[] = {
     {"decode-zlib-full", "x11vnc-zlib-full.rec.gz", "x11vnc Zlib full colour", true, 24},
     {"decode-raw-full", "x11vnc-raw-full.rec.gz", "x11vnc Raw full colour", false, 24},
     {"decode-tight-full", "tiger-tight-full.rec.gz", "Xtigervnc Tight+JPEG full colour", false, 24},
+    {"decode-tight-x11vnc-full", "x11vnc-tight-full.rec.gz", "x11vnc Tight+JPEG full colour", false, 24},
 };
 
 struct Stats {

@@ -259,12 +259,17 @@ bool UnpaletteAs(const PixelCell<TP>* table, int32_t size, const uint8_t* in, in
                  uint8_t* outBytes) {
     PixelCell<TP>* out = reinterpret_cast<PixelCell<TP>*>(outBytes);
     if (size == 2) {
+        // The four pixels of each half byte, so that a byte of bits is two copies.
+        PixelCell<TP> quads[16][4];
+        for (int32_t n = 0; n < 16; ++n)
+            for (int32_t k = 0; k < 4; ++k) quads[n][k] = table[n >> (3 - k) & 1];
         const int32_t rowBytes = (w + 7) / 8;
         for (int32_t y = 0; y < rows; ++y, in += rowBytes) {
             int32_t x = 0;
-            for (; x + 8 <= w; x += 8) {
+            for (; x + 8 <= w; x += 8, out += 8) {
                 const uint32_t b = in[x / 8];
-                for (int32_t k = 0; k < 8; ++k) *out++ = table[b >> (7 - k) & 1];
+                std::memcpy(out, quads[b >> 4], sizeof quads[0]);
+                std::memcpy(out + 4, quads[b & 15], sizeof quads[0]);
             }
             for (; x < w; ++x) *out++ = table[in[x / 8] >> (7 - x % 8) & 1];
         }
