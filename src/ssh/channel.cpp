@@ -2,7 +2,9 @@
 // machine's messages to the server within the server's window and packet size.
 #include "ssh/channel.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -60,6 +62,26 @@ int32_t WindowShare(int32_t count) {
 int32_t DirectShare(int32_t count) {
     if (SshTunnel.ExchangeRunning || SshTunnel.HeldCount > 0) return 0;
     return WindowShare(count);
+}
+
+// Room for more held bytes: the buffer grows by doubling (the old one wiped) up to
+// kHeldDataMost. False when they would not fit.
+bool MakeHeldRoom(int32_t more) {
+    const int64_t need = int64_t(SshTunnel.HeldCount) + more;
+    if (need > kHeldDataMost) return false;
+    if (need <= SshTunnel.HeldCapacity) return true;
+    int64_t capacity = std::max<int64_t>(SshTunnel.HeldCapacity, kHeldDataFirst);
+    while (capacity < need) capacity *= 2;
+    capacity = std::min<int64_t>(capacity, kHeldDataMost);
+    auto* grown = static_cast<uint8_t*>(std::malloc(size_t(capacity)));
+    if (!grown) return false;
+    const int32_t count = SshTunnel.HeldCount;
+    if (count > 0) std::memcpy(grown, SshTunnel.HeldData, size_t(count));
+    ReleaseHeldData();
+    SshTunnel.HeldData = grown;
+    SshTunnel.HeldCapacity = int32_t(capacity);
+    SshTunnel.HeldCount = count;
+    return true;
 }
 
 // Held bytes out, as far as the server's window goes.
@@ -220,8 +242,9 @@ void SendChannelData(const uint8_t* data, int32_t count) {
     // What the server's window does not take now waits for its WINDOW_ADJUST (and everything
     // waits while a key exchange runs); a message that cannot wait whole is dropped whole.
     int32_t now = DirectShare(count);
-    if (count - now > kHeldDataCapacity - SshTunnel.HeldCount) return;
+    if (!MakeHeldRoom(count - now)) return;
     SendChannelBytes(data, now);
+    if (count == now) return;
     std::memcpy(SshTunnel.HeldData + SshTunnel.HeldCount, data + now, size_t(count - now));
     SshTunnel.HeldCount += count - now;
 }

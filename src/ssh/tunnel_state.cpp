@@ -1,6 +1,8 @@
 // The tunnel record, its start at every session and the wiping of its secrets.
 #include "ssh/tunnel_state.h"
 
+#include <cstdlib>
+
 #include "platform/registry/protect.h"
 #include "ssh/sign_on_buffers.h"
 #include "ssh/sign_on_methods.h"
@@ -22,6 +24,14 @@ void ReleaseExchangeNumbers() {
     SshTunnel.P = SshTunnel.G = SshTunnel.Q = SshTunnel.X = SshTunnel.E = nullptr;
 }
 
+void ReleaseHeldData() {
+    if (SshTunnel.HeldData) plat::WipeSecret(SshTunnel.HeldData, size_t(SshTunnel.HeldCapacity));
+    std::free(SshTunnel.HeldData);
+    SshTunnel.HeldData = nullptr;
+    SshTunnel.HeldCapacity = 0;
+    SshTunnel.HeldCount = 0;
+}
+
 void EndTunnel() {
     SshTunnel.Protection = nullptr;
     TripleDesWipeStates();
@@ -37,8 +47,7 @@ void EndTunnel() {
     SshTunnel.K = nullptr;
     plat::WipeSecret(SshTunnel.KeyMaterial, sizeof SshTunnel.KeyMaterial);
     SshHashWipe(SshTunnel.HashContext);
-    plat::WipeSecret(SshTunnel.HeldData, sizeof SshTunnel.HeldData);
-    SshTunnel.HeldCount = 0;
+    ReleaseHeldData();
     SshTunnel.ExchangeRunning = 0;
     SshTunnel.ClientNewKeysSent = 0;
     SshTunnel.ReplyAwaited = 0;

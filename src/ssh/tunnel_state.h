@@ -35,8 +35,10 @@ constexpr int32_t kChannelGrantStep = kChannelWindow / 4;
 constexpr uint32_t kOriginatorPort = 5959;
 constexpr int32_t kTargetHostCapacity = 254; // 253 bytes and the terminator
 // RFB bytes held back while a key exchange runs or the server's window is used up (whole
-// messages; what does not fit is dropped).
-constexpr int32_t kHeldDataCapacity = 16384;
+// messages; what does not fit is dropped). The buffer grows from the first size as needed, up
+// to room for the largest message the viewer sends (a clipboard text of 1 MiB) several times.
+constexpr int32_t kHeldDataFirst = 16384;
+constexpr int32_t kHeldDataMost = 4 * 1024 * 1024;
 // The identification line, CR and LF included (RFC 4253 section 4.2), and the bytes the server
 // may send before it (other lines).
 constexpr int32_t kIdentificationLimit = 255;
@@ -115,7 +117,8 @@ struct SshTunnelRecord {
     int32_t LocalWindow = 0;
     int64_t ServerWindow = 0;     // bytes the client may still send on the channel
     uint32_t ServerMaxPacket = 0; // largest data the server takes in one message
-    uint8_t HeldData[kHeldDataCapacity] = {};
+    uint8_t* HeldData = nullptr;  // HeldCapacity bytes from the heap, wiped when given up
+    int32_t HeldCapacity = 0;
     int32_t HeldCount = 0;
 
     // Sign-on.
@@ -136,6 +139,8 @@ bool TunnelKeysInForce();
 
 // Releases the exchange's numbers (wiping them).
 void ReleaseExchangeNumbers();
+// Wipes and frees the held RFB bytes.
+void ReleaseHeldData();
 // Ends the tunnel's secrets: cipher states, MAC keys, exchange numbers, key material, held data
 // and the sign-on buffers are wiped. Called when a tunnel is abandoned or a session starts; the
 // session side may call it when the connection closes.

@@ -305,13 +305,13 @@ TEST_F(ChannelTest, WhatWaitsForTheWindowIsBounded) {
     Sent();
     Feed(server.Packet(Cat({{91}, U32(27), U32(kServerChannel), U32(0), U32(32768)})));
     Bytes message(1000, 0x33);
-    for (int i = 0; i < 20; ++i) SendChannelData(message.data(), int32_t(message.size()));
+    for (int i = 0; i < 4300; ++i) SendChannelData(message.data(), int32_t(message.size()));
     EXPECT_TRUE(Sent().empty());
-    EXPECT_EQ(SshTunnel.HeldCount, 16000); // 16 whole messages fit the 16,384 bytes held
+    EXPECT_EQ(SshTunnel.HeldCount, 4194000); // 4,194 whole messages fit the 4 MiB held
     Feed(server.Packet(ServerAdjust(0xFFFFFFFFu)));
     size_t total = 0;
     for (const Bytes& p : Sent()) total += p.size() - 9;
-    EXPECT_EQ(total, 16000u);
+    EXPECT_EQ(total, 4194000u);
     // The window never grows past 2^32 - 1.
     Feed(server.Packet(ServerAdjust(0xFFFFFFFFu)));
     EXPECT_EQ(SshTunnel.ServerWindow, 0xFFFFFFFFll);
@@ -341,19 +341,32 @@ TEST_F(ChannelTest, HeldDataThatDoesNotFitIsDroppedWholeMessages) {
     Feed(server.Packet(exchange.serverKexInit));
     std::vector<Bytes> kex = Sent();
     ASSERT_EQ(kex.size(), 2u);
-    Bytes message(1000, 0x33);
-    for (int i = 0; i < 20; ++i) SendChannelData(message.data(), int32_t(message.size()));
+    // Clipboard texts of the largest size the viewer sends (1 MiB and the message's 8 bytes),
+    // each a different byte, then a key event: three texts fit the 4 MiB held, the fourth and
+    // fifth are dropped whole, the key event after them still waits.
+    Bytes expected;
+    for (uint8_t i = 0; i < 5; ++i) {
+        Bytes text(1048576 + 8, uint8_t(0x40 + i));
+        SendChannelData(text.data(), int32_t(text.size()));
+        if (i < 3) expected.insert(expected.end(), text.begin(), text.end());
+    }
+    const Bytes key = {4, 1, 0, 0, 0, 0, 0, 0x61};
+    SendChannelData(key.data(), int32_t(key.size()));
+    expected.insert(expected.end(), key.begin(), key.end());
     EXPECT_TRUE(ClientBytes().empty());
     Feed(server.Packet(exchange.Reply(kex[0], kex[1])));
     ASSERT_EQ(Sent(), std::vector<Bytes>{Bytes{21}});
     std::vector<Bytes> after = ServerNewKeys();
-    size_t total = 0;
+    // The rest follows the server's next window adjustment.
+    Feed(server.Packet(ServerAdjust(16 * 1024 * 1024)));
+    for (Bytes& p : Sent()) after.push_back(std::move(p));
+    Bytes received;
     for (const Bytes& p : after) {
         EXPECT_EQ(p[0], 94);
         EXPECT_LE(p.size(), 32768u + 9u); // the server's maximum packet
-        total += p.size() - 9;
+        received.insert(received.end(), p.begin() + 9, p.end());
     }
-    EXPECT_EQ(total, 16000u); // 16 whole messages fit the 16,384 bytes held
+    EXPECT_TRUE(received == expected) << received.size() << " bytes against " << expected.size();
 }
 
 TEST_F(ChannelTest, WindowAdjustmentWaitsForTheEndOfAnExchange) {
