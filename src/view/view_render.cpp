@@ -101,6 +101,24 @@ void PaintFramebuffer(plat::Dc* dc, int32_t x, int32_t y, int32_t w, int32_t h) 
                        background);
 }
 
+// The framebuffer into the update region, whose bounds are x, y, w, h. Smooth scaling computes
+// every pixel it paints, so it is given each part of the region in turn; a copy or stretch is
+// clipped to the region anyway and is made once.
+void PaintRegion(plat::Dc* dc, const std::vector<plat::Rect>& parts, int32_t x, int32_t y, int32_t w,
+                 int32_t h) {
+    const ViewTransformRecord& v = ViewTransform;
+    const bool computed = Config.Smooth && RemoteViewActive && (v.ViewMode == 2 || v.ViewMode == 3);
+    if (!computed || parts.size() < 2) {
+        PaintFramebuffer(dc, x, y, w, h);
+        return;
+    }
+    for (const plat::Rect& part : parts) {
+        const int32_t right = std::min(part.right, v.ViewWidth), bottom = std::min(part.bottom, v.ViewHeight);
+        if (right > part.left && bottom > part.top)
+            PaintFramebuffer(dc, part.left, part.top, right - part.left, bottom - part.top);
+    }
+}
+
 } // namespace
 
 bool FramebufferShown() {
@@ -193,7 +211,7 @@ plat::LResult ClientPaint(plat::Hwnd window, uint32_t, plat::WParam, plat::LPara
             plat::StretchBlt(dc, 0, 0, v.ViewWidth, v.ViewHeight, BackgroundDc, 0, 0, BackgroundWidth,
                              BackgroundHeight);
         else if (w > 0 && h > 0) {
-            PaintFramebuffer(dc, x, y, w, h);
+            PaintRegion(dc, info.parts, x, y, w, h);
             PaintCursorOverlay(dc, plat::Rect{x, y, x + w, y + h});
         }
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app_test_support.h"
 #include "config/config.h"
@@ -289,6 +290,45 @@ TEST_F(ClientPaintTest, PartRepaintedAloneMatchesTheWholeView) {
         }
     }
     Config.FitShape = 0;
+}
+
+// With smooth scaling, a region of far-apart parts is computed part by part: each part shows
+// what a whole repaint shows there, and the view between them keeps its old picture.
+TEST_F(ClientPaintTest, SmoothRegionPaintsEachPartAsTheWholeView) {
+    SessionEstablished = 1;
+    RemoteViewActive = 1;
+    Config.Smooth = 1;
+    const plat::Rect parts[] = {{10, 12, 40, 30}, {400, 500, 470, 600}, {200, 0, 230, 9}};
+    for (int32_t mode : {3, 2}) {
+        Show(mode, 37, 0, 0, false);
+        PutPatternFrame();
+        const ScreenPicture before = Repaint();
+        // Another picture in the framebuffer, its damage dropped unpainted.
+        std::vector<uint8_t> pixels(size_t(kFrameWidth) * kFrameHeight);
+        for (int32_t y = 0; y < kFrameHeight; ++y)
+            for (int32_t x = 0; x < kFrameWidth; ++x)
+                pixels[size_t(y) * kFrameWidth + x] = uint8_t(PatternIndex(x, y) * 3 + 101);
+        PutPixels(0, 0, kFrameWidth, kFrameHeight, pixels.data());
+        plat::PaintInfo dropped;
+        plat::BeginPaint(ClientWindow, dropped);
+        plat::EndPaint(ClientWindow, dropped);
+        for (const plat::Rect& part : parts) InvalidateClientWindow(&part, false);
+        PumpMessages();
+        const ScreenPicture region = ReadScreen();
+        const ScreenPicture whole = Repaint();
+        int32_t wrong = 0, changed = 0;
+        for (int32_t y = 0; y < kViewHeight; ++y)
+            for (int32_t x = 0; x < kViewWidth; ++x) {
+                bool inside = false;
+                for (const plat::Rect& r : parts)
+                    inside = inside || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
+                wrong += region.At(x, y) != (inside ? whole : before).At(x, y);
+                changed += inside && whole.At(x, y) != before.At(x, y);
+            }
+        EXPECT_EQ(wrong, 0) << "mode " << mode;
+        EXPECT_GT(changed, 3000) << "mode " << mode << ": the parts show a different picture";
+    }
+    Config.Smooth = 0;
 }
 
 // While a connection is made (status lines only, one to one), the rows below the 600-row

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/gdi.h"
 #include "platform/window/messages.h"
@@ -104,7 +105,8 @@ void InvalidateWinRect(Hwnd window, const Rect* rect, bool erase); // rect null:
 bool GetUpdateRect(Hwnd window, Rect& rect);
 struct PaintInfo {
     Dc* dc = nullptr;
-    Rect paint; // the part to repaint, client coordinates
+    Rect paint;              // the part to repaint (the update region's bounds), client coordinates
+    std::vector<Rect> parts; // the update region itself: disjoint rectangles within paint
     bool erase = false;
 };
 // Begins painting: sends WM_ERASEBKGND first when the region asked for erasing, clears the region.

@@ -52,12 +52,11 @@ Dc* BeginPaint(Hwnd w, PaintInfo& info) {
     if (!IsWindowAlive(w)) return nullptr;
     info.paint = w->update;
     info.erase = w->updateErase;
-    std::vector<Rect> parts;
-    parts.swap(w->updateParts);
+    info.parts.swap(w->updateParts);
     w->update = Rect{};
     w->updateErase = false;
     // The paint draws only where the region is; info.paint is its bounds.
-    info.dc = NewWindowDc(w, &parts);
+    info.dc = NewWindowDc(w, &info.parts);
     if (info.erase) SendWinMessage(w, WM_ERASEBKGND, WParam(info.dc), 0);
     return info.dc;
 }
