@@ -154,7 +154,7 @@ int Dump(const std::string& out, const std::string& dir) {
     for (const Figure& f : kFigures) {
         Capture cap;
         std::string error;
-        if (!LoadCapture(dir + "/" + f.file, cap, error)) {
+        if (!LoadCapture(dir + "/" + f.file, cap, error, f.colours == 24 ? 4 : 1)) {
             fprintf(stderr, "decode: %s\n", error.c_str());
             status = 1;
             continue;
@@ -174,9 +174,17 @@ int Dump(const std::string& out, const std::string& dir) {
 }
 
 int Scan(const char* path, long long firstSize, long long lastSize) {
-    Capture cap;
-    std::string error;
-    if (!LoadCapture(path, cap, error)) {
+    // The recording does not say which pixel format the viewer asked for: the reading of it as
+    // 8-bit or as 32-bit pixels that gets further through the stream is the right one, and
+    // where both get as far (lengths that do not depend on the pixels), a colour map says 8-bit.
+    Capture cap, full;
+    std::string error, fullError;
+    const bool ok = LoadCapture(path, cap, error, 1);
+    if (LoadCapture(path, full, fullError, 4) &&
+        (!ok || full.stream.size() > cap.stream.size() ||
+         (full.stream.size() == cap.stream.size() && cap.colourMaps == 0))) {
+        cap = std::move(full);
+    } else if (!ok) {
         fprintf(stderr, "decode: %s\n", error.c_str());
         return 1;
     }
@@ -184,10 +192,10 @@ int Scan(const char* path, long long firstSize, long long lastSize) {
         printf("pixels %llu\n", (unsigned long long)PixelsBetween(cap, size_t(firstSize), size_t(lastSize)));
         return 0;
     }
-    printf(
-        "framebuffer %ux%u\nchunks %zu\nbytes %zu\nupdates %d\ncolour-maps %d\nrectangles %d\npixels %llu\n",
-        cap.width, cap.height, cap.chunks.size(), cap.stream.size(), cap.updates, cap.colourMaps,
-        cap.TotalRectangles(), (unsigned long long)cap.TotalPixels());
+    printf("framebuffer %ux%u\npixel-bytes %d\nchunks %zu\nbytes %zu\nupdates %d\ncolour-maps %d\nrectangles "
+           "%d\npixels %llu\n",
+           cap.width, cap.height, cap.pixelBytes, cap.chunks.size(), cap.stream.size(), cap.updates,
+           cap.colourMaps, cap.TotalRectangles(), (unsigned long long)cap.TotalPixels());
     for (int e = 0; e < EncCount; ++e)
         if (cap.rectangles[e])
             printf("%s %d rectangles, %llu pixels\n", EncodingName(e), cap.rectangles[e],
