@@ -259,6 +259,22 @@ make_registry() {
   } >"$file"
 }
 
+# One headless session of viewer $1 with the server at VNC_PORT: $3 colours, $4 encodings (or
+# "default"), its framebuffer after the first update in $PEER_TMP/$2.png. Fails the test on a
+# non-zero exit or a decoder error. VIEWER_ARGS: more options for the viewer.
+snapshot_session() {
+  local corvale=$1 name=$2 colours=$3 enc=$4 encargs=()
+  printf 'wait-updates 1 30\nsnapshot framebuffer %s\nquit\n' "$PEER_TMP/$name.png" >"$PEER_TMP/$name.txt"
+  make_registry "$PEER_TMP/$name.reg"
+  [ "$enc" = default ] || encargs=(--encodings "$enc")
+  # shellcheck disable=SC2086
+  timeout 60 "$corvale" --headless --config "$PEER_TMP/$name.reg" --status-to-stderr --colours "$colours" \
+    "${encargs[@]}" ${VIEWER_ARGS:-} --script "$PEER_TMP/$name.txt" "127.0.0.1:$VNC_PORT" 2>"$PEER_TMP/$name.err"
+  local code=$?
+  [ $code -eq 0 ] || { cat "$PEER_TMP/$name.err" >&2; fail "$name: viewer exit code $code"; }
+  ! grep -q "Error" "$PEER_TMP/$name.err" || fail "$name: a decoder error"
+}
+
 # Starts OpenSSH's sshd with only the legacy algorithms the viewer speaks: sets SSH_PORT and
 # SSH_DIR (host key in $SSH_DIR/ssh_host_dsa_key). The user vnctest/vncpass123 is created if
 # missing. $1: optional extra config lines.

@@ -36,17 +36,9 @@ start_qemu
 screendump "$PEER_TMP/screen.ppm"
 
 qemu_case() { # COLOURS ENCODINGS COMPARE...
-  local colours=$1 enc=$2 name="qemu-$1-$2"
+  local name="qemu-$1-$2"
+  snapshot_session "$CORVALE" "$name" "$1" "$2"
   shift 2
-  printf 'wait-updates 1 30\nsnapshot framebuffer %s\nquit\n' "$PEER_TMP/$name.png" >"$PEER_TMP/$name.txt"
-  make_registry "$PEER_TMP/$name.reg"
-  local encargs=()
-  [ "$enc" = default ] || encargs=(--encodings "$enc")
-  timeout 60 "$CORVALE" --headless --config "$PEER_TMP/$name.reg" --status-to-stderr --colours "$colours" \
-    "${encargs[@]}" --script "$PEER_TMP/$name.txt" "127.0.0.1:$VNC_PORT" 2>"$PEER_TMP/$name.err"
-  local code=$?
-  [ $code -eq 0 ] || fail "$name: viewer exit code $code"
-  ! grep -q "Error" "$PEER_TMP/$name.err" || fail "$name: a decoder error"
   echo -n "$name: "
   compare_pictures "$PEER_TMP/$name.png" "$PEER_TMP/screen.ppm" "$@" || fail "$name: differs from the screen"
 }

@@ -10,20 +10,9 @@ show_colour_picture
 
 # tightvnc_case COLOURS ENCODINGS COMPARE...: one session, its framebuffer against the screen.
 tightvnc_case() {
-  local colours=$1 enc=$2 name="tightvnc-$1-$2${VIEWER_ARGS:+-cursor}"
+  local name="tightvnc-$1-$2${VIEWER_ARGS:+-cursor}"
+  snapshot_session "$CORVALE" "$name" "$1" "$2"
   shift 2
-  cat >"$PEER_TMP/$name.txt" <<EOS
-wait-updates 1 30
-snapshot framebuffer $PEER_TMP/$name.png
-quit
-EOS
-  make_registry "$PEER_TMP/$name.reg"
-  # shellcheck disable=SC2086
-  timeout 60 "$CORVALE" --headless --config "$PEER_TMP/$name.reg" --status-to-stderr --colours "$colours" \
-    --encodings "$enc" ${VIEWER_ARGS:-} --script "$PEER_TMP/$name.txt" "127.0.0.1:$VNC_PORT" 2>"$PEER_TMP/$name.err"
-  local code=$?
-  [ $code -eq 0 ] || fail "$name: viewer exit code $code"
-  ! grep -q "Error" "$PEER_TMP/$name.err" || fail "$name: a decoder error"
   x_screenshot "$PEER_TMP/$name-screen.png"
   echo -n "$name: "
   compare_pictures "$PEER_TMP/$name.png" "$PEER_TMP/$name-screen.png" "$@" || fail "$name: differs from the screen"
