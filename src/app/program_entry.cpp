@@ -65,22 +65,9 @@ void EndProgram() {
     SocketCleanup();
 }
 
-} // namespace
-
-int ProgramEntry() {
-    SetProgramDirectory();
-    // Another viewer on the same registry file is no failure; a lock file that cannot be used is.
-    switch (CheckOtherInstance()) {
-    case InstanceCheck::AnotherRuns:
-        return 0;
-    case InstanceCheck::LockRefused:
-        return kExitLockRefused;
-    case InstanceCheck::Alone:
-        break;
-    }
-    ClearSessionState();
-    BindSessionHooks(); // before the worker starts: the hooks are read only on this thread
-    StartNetworkWorker();
+// Everything between the worker's start and its end: the windows, the message loop and the
+// exit sequence; the exit code.
+int32_t RunProgram() {
     RegisterShellResources();
     RegisterDialogTemplates();
     int32_t failure = 0;
@@ -111,5 +98,27 @@ int ProgramEntry() {
     }
     DestroyMenu(SpecialKeysMenu);
     SpecialKeysMenu = nullptr;
+    return exitCode;
+}
+
+} // namespace
+
+int ProgramEntry() {
+    SetProgramDirectory();
+    // Another viewer on the same registry file is no failure; a lock file that cannot be used is.
+    switch (CheckOtherInstance()) {
+    case InstanceCheck::AnotherRuns:
+        return 0;
+    case InstanceCheck::LockRefused:
+        return kExitLockRefused;
+    case InstanceCheck::Alone:
+        break;
+    }
+    ClearSessionState();
+    BindSessionHooks(); // before the worker starts: the hooks are read only on this thread
+    StartNetworkWorker();
+    const int32_t exitCode = RunProgram();
+    // The worker posts to the message queue: it ends before the process takes the queue down.
+    StopNetworkWorker();
     return exitCode;
 }

@@ -15,6 +15,10 @@ namespace {
 constexpr uint32_t kIdleSleepMs = 40;
 constexpr int32_t kHeldBufferWaitMs = 200; // the UI thread holds ReceiveBuffer
 constexpr int32_t kSocketWaitMs = 600;
+// Longer than any one round's wait: the idle sleep, or a select that the stop's wake ends.
+constexpr uint32_t kWorkerEndWaitMs = 2000;
+
+std::atomic<int32_t> WorkerStopRequested{0};
 
 bool IsSet(const std::atomic<int32_t>& flag) {
     return flag.load(std::memory_order_acquire) != 0;
@@ -84,6 +88,8 @@ void FailWithoutSocket(int32_t reason) {
 }
 
 void OpenConnection() {
+    ForgetSocketMark();
+    SessionState.ReadableWhileHeld = false;
     char host[kHostFieldSize];
     std::memcpy(host, SessionState.Host, sizeof host);
     host[kHostFieldSize - 1] = 0;
@@ -228,11 +234,21 @@ void NetworkWorkerRound() {
 }
 
 void NetworkWorker(void*) {
-    for (;;) NetworkWorkerRound();
+    while (!IsSet(WorkerStopRequested)) NetworkWorkerRound();
 }
 
 plat::Thread* StartNetworkWorker() {
+    WorkerStopRequested.store(0, std::memory_order_release);
     WorkerHandle = plat::StartThread(NetworkWorker, nullptr);
     if (WorkerHandle) plat::SetThreadPriorityLevel(WorkerHandle, plat::THREAD_PRIORITY_BELOW_NORMAL);
     return WorkerHandle;
+}
+
+bool StopNetworkWorker() {
+    if (!WorkerHandle) return true;
+    WorkerStopRequested.store(1, std::memory_order_release);
+    plat::WakeSelect();
+    if (!plat::WaitForThread(WorkerHandle, kWorkerEndWaitMs)) return false;
+    WorkerHandle = nullptr;
+    return true;
 }

@@ -37,6 +37,12 @@ bool MarkBelowWant() {
     return std::max(SessionState.WantedBytes.load(), 1) > SessionState.Mark;
 }
 
+void ForgetSocketMark() {
+    SessionState.MarkedSocket = plat::INVALID_SOCKET;
+    SessionState.Mark = 1;
+    SessionState.MarkRefused = false;
+}
+
 void ForgetWantedBytes() {
     SessionState.WantedBytes.store(kWantUnknown);
 }

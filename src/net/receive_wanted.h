@@ -25,5 +25,8 @@ void ApplyWantedBytes(plat::Socket s);
 // Worker thread, the socket readable: the need grew past the mark the select waited for (it
 // was said after the select began), so the bytes there may not be enough yet: select again.
 bool MarkBelowWant();
+// Worker thread, as it opens a session's connection: no socket has a mark of ours yet (the new
+// socket may have the last session's number).
+void ForgetSocketMark();
 // Worker thread, at a receive: the need is unknown until the RFB machine has the chunk.
 void ForgetWantedBytes();

@@ -31,8 +31,4 @@ void ClearSessionState() {
     SessionState.FailReason.store(0);
     SessionState.WantedBytes.store(0);
     SessionState.AwaitingRelease.store(0);
-    SessionState.MarkedSocket = plat::INVALID_SOCKET;
-    SessionState.Mark = 1;
-    SessionState.MarkRefused = false;
-    SessionState.ReadableWhileHeld = false;
 }

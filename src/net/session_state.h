@@ -44,8 +44,10 @@ struct SessionStateRecord {
     // Set by the worker when the socket turned readable while the user-interface thread still
     // held ReceiveBuffer: the hand-back then wakes the worker (otherwise it need not).
     std::atomic<int32_t> AwaitingRelease{0};
-    // Worker only: the socket whose receive low-water mark it set, that mark, whether the
-    // socket refused it, and whether the socket was seen readable while the buffer was held.
+    // Worker only, reset by the worker as it opens each session's connection (the user-interface
+    // thread may start the next session while the worker still ends a round of the last): the
+    // socket whose receive low-water mark it set, that mark, whether the socket refused it, and
+    // whether the socket was seen readable while the buffer was held.
     plat::Socket MarkedSocket = plat::INVALID_SOCKET;
     int32_t Mark = 1;
     bool MarkRefused = false;
@@ -62,16 +64,21 @@ extern std::atomic<int32_t> BytesSent;
 // The worker thread, created once by start-up.
 extern plat::Thread* WorkerHandle;
 
-// Clears every field of SessionState (socket to -1). UI thread, only while Active is clear.
+// Clears every field of SessionState (socket to -1) but the worker's own. UI thread, only while
+// Active is clear.
 void ClearSessionState();
 // Either thread: whoever turns Failed from clear to set closes the socket s. true when this call
 // closed it.
 bool CloseSocketOnce(plat::Socket s);
 
-// The worker's thread procedure: never returns. The argument is not used.
+// The worker's thread procedure: rounds until StopNetworkWorker asks it to end. The argument is
+// not used.
 void NetworkWorker(void* unused);
 // Creates the worker thread with a priority just below normal and stores its handle.
 plat::Thread* StartNetworkWorker();
+// Ends the worker at the end of the program, before the process takes down what it posts to:
+// asks, wakes its select and waits for it (a bounded time). true once it has ended.
+bool StopNetworkWorker();
 
 // One round of the worker loop (the loop calls it forever); exposed for tests.
 void NetworkWorkerRound();

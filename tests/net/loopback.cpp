@@ -41,6 +41,12 @@ long Pending(int fd) {
     return ::ioctl(fd, FIONREAD, &n) == 0 ? n : -1;
 }
 
+int ReceiveMark(int fd) {
+    int mark = 0;
+    socklen_t len = sizeof mark;
+    return ::getsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &mark, &len) == 0 ? mark : -1;
+}
+
 int Listener::Accept() {
     return ::accept(fd, nullptr, nullptr);
 }

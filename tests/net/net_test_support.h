@@ -146,6 +146,8 @@ struct Listener {
 uint16_t ClosedPort();
 // Bytes waiting to be received on descriptor fd (FIONREAD), or -1.
 long Pending(int fd);
+// The socket's receive low-water mark, or -1.
+int ReceiveMark(int fd);
 
 // A peer on its own thread: accepts one connection, then for each turn writes its bytes and
 // reads exactly `expect` bytes of the client's into *received; closes the connection at the end.

@@ -284,4 +284,48 @@ TEST_F(Worker, ANewSessionIgnoresTheOldSocket) {
     ::close(peer);
 }
 
+// The worker forgets its receive mark as it opens each session's connection (the user-interface
+// thread no longer clears the worker's own fields): a new socket that has the old one's number
+// still gets the mark the parser wants.
+TEST_F(Worker, ANewSocketWithTheOldNumberGetsItsMark) {
+    nettest::Listener server;
+    nettest::Listener second; // before the first socket closes, so that its number is free next
+    const int peer = ConnectedPeer(server);
+    ASSERT_GE(peer, 0);
+    const plat::Socket first = SessionState.Socket.load();
+    WantReceiveBytes(300);
+    ApplyWantedBytes(first);
+    EXPECT_EQ(nettest::ReceiveMark(int(first)), 300);
+    EXPECT_EQ(nettest::CloseForWorker(), 0);
+    Request("127.0.0.1", second.port);
+    Posted p;
+    ASSERT_TRUE(RoundsUntilPost(p));
+    ASSERT_EQ(p.message, WM_NET_CONNECTED);
+    ASSERT_EQ(SessionState.Socket.load(), first) << "the fixture needs the number reused";
+    EXPECT_EQ(nettest::ReceiveMark(int(first)), 1);
+    WantReceiveBytes(300);
+    ApplyWantedBytes(first);
+    EXPECT_EQ(nettest::ReceiveMark(int(first)), 300);
+    EXPECT_FALSE(MarkBelowWant());
+    ::close(peer);
+}
+
+// The worker on its own thread ends when asked, also while it waits on a connected session's
+// socket (the stop wakes that wait), and a new one starts after it.
+TEST_F(Worker, TheThreadEndsWhenAskedAndStartsAgain) {
+    nettest::Listener server;
+    Request("127.0.0.1", server.port);
+    ASSERT_NE(StartNetworkWorker(), nullptr);
+    const int peer = server.Accept();
+    ASSERT_GE(peer, 0);
+    for (int i = 0; i < 10000 && !SessionState.Connected.load(); ++i) plat::SleepMs(1);
+    ASSERT_EQ(SessionState.Connected.load(), 1);
+    EXPECT_TRUE(StopNetworkWorker());
+    EXPECT_EQ(WorkerHandle, nullptr);
+    EXPECT_TRUE(StopNetworkWorker()); // nothing left to stop
+    ASSERT_NE(StartNetworkWorker(), nullptr);
+    EXPECT_TRUE(StopNetworkWorker());
+    ::close(peer);
+}
+
 } // namespace

@@ -27,9 +27,10 @@ extern char** environ;
 struct plat::Thread {
     void (*entry)(void*) = nullptr;
     void* argument = nullptr;
-    pid_t tid = 0; // the kernel's id, known once the thread runs
+    pid_t tid = 0;      // the kernel's id, known once the thread runs
+    bool ended = false; // its entry has returned
     std::mutex lock;
-    std::condition_variable started;
+    std::condition_variable changed; // tid set, or ended
 };
 
 struct plat::Module {
@@ -47,14 +48,19 @@ namespace {
 constexpr int32_t kNormalPriority = 3;
 const auto processStart = std::chrono::steady_clock::now();
 
+// Both notifications are made under the lock, so that the record is never in use by this
+// thread once a waiter has seen the change.
 void* ThreadMain(void* p) {
     auto* thread = static_cast<Thread*>(p);
     {
         std::lock_guard guard(thread->lock);
         thread->tid = gettid();
+        thread->changed.notify_all();
     }
-    thread->started.notify_all();
     thread->entry(thread->argument);
+    std::lock_guard guard(thread->lock);
+    thread->ended = true;
+    thread->changed.notify_all();
     return nullptr;
 }
 
@@ -120,12 +126,14 @@ void ReapLater(pid_t child) {
 
 Thread* StartThread(void (*entry)(void*), void* argument) {
     static std::mutex listLock;
-    static std::list<Thread> threads; // kept for the life of the process
+    // Kept for the life of the process and never destroyed: a thread may still run while the
+    // process ends.
+    static auto* threads = new std::list<Thread>;
     if (entry == nullptr) return nullptr;
     Thread* thread;
     {
         std::lock_guard guard(listLock);
-        thread = &threads.emplace_back();
+        thread = &threads->emplace_back();
     }
     thread->entry = entry;
     thread->argument = argument;
@@ -133,8 +141,15 @@ Thread* StartThread(void (*entry)(void*), void* argument) {
     if (pthread_create(&handle, nullptr, ThreadMain, thread) != 0) return nullptr;
     pthread_detach(handle);
     std::unique_lock guard(thread->lock);
-    thread->started.wait(guard, [thread] { return thread->tid != 0; });
+    thread->changed.wait(guard, [thread] { return thread->tid != 0; });
     return thread;
+}
+
+bool WaitForThread(Thread* thread, uint32_t timeoutMs) {
+    if (thread == nullptr) return true;
+    std::unique_lock guard(thread->lock);
+    return thread->changed.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                                    [thread] { return thread->ended; });
 }
 
 // The device's scale (0 highest, 3 normal, 7 idle) as a nice value relative to the process's.

@@ -11,6 +11,8 @@ namespace plat {
 struct Thread;
 constexpr int32_t THREAD_PRIORITY_BELOW_NORMAL = 4; // the device's scale: 0 highest, 7 idle; 3 normal
 Thread* StartThread(void (*entry)(void*), void* argument);
+// Waits until the thread's entry has returned, at most timeoutMs: true once it has.
+bool WaitForThread(Thread* thread, uint32_t timeoutMs);
 bool SetThreadPriorityLevel(Thread* thread, int32_t priority);
 void SleepMs(uint32_t ms);
 uint32_t TickCountMs(); // milliseconds since start, wraps

@@ -12,10 +12,12 @@
 namespace plat {
 namespace {
 
-std::mutex QueueLock;
-std::condition_variable QueueSignal;
-std::deque<Message> Posted; // guarded by QueueLock
-bool Woken = false;         // guarded by QueueLock
+// Never destroyed: a thread of the platform's own (the instance signal's) may post while the
+// process ends.
+std::mutex& QueueLock = *new std::mutex;
+std::condition_variable& QueueSignal = *new std::condition_variable;
+std::deque<Message>& Posted = *new std::deque<Message>; // guarded by QueueLock
+bool Woken = false;                                     // guarded by QueueLock
 
 struct Timer {
     Window* window = nullptr;

@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 #include "platform/base/text.h"
-#include "support/temp_dir.h"
 #include "platform/system/imgdecmp.h"
 #include "platform/system/system.h"
+#include "support/temp_dir.h"
 
 using namespace plat;
 
@@ -53,6 +53,23 @@ TEST(Threads, RunWithTheirArgumentOneStepBelowNormal) {
     EXPECT_TRUE(SetThreadPriorityLevel(t, THREAD_PRIORITY_BELOW_NORMAL));
     probe.prioritySet.set_value();
     EXPECT_EQ(seen.get(), std::min(base + 1, 19));
+}
+
+void WaitForGate(void* p) {
+    static_cast<std::promise<void>*>(p)->get_future().wait();
+}
+
+// A thread is seen to end only once its entry has returned; no thread is no wait.
+TEST(Threads, WaitForThreadSeesTheEntryReturn) {
+    std::promise<void> gate;
+    Thread* t = StartThread(WaitForGate, &gate);
+    ASSERT_NE(t, nullptr);
+    EXPECT_FALSE(WaitForThread(t, 0));
+    EXPECT_FALSE(WaitForThread(t, 20));
+    gate.set_value();
+    EXPECT_TRUE(WaitForThread(t, 60000));
+    EXPECT_TRUE(WaitForThread(t, 0)); // and stays ended
+    EXPECT_TRUE(WaitForThread(nullptr, 0));
 }
 
 TEST(Threads, PriorityOutsideTheScaleIsRefused) {
