@@ -133,7 +133,7 @@ void DeliverData(bool extended) {
 void SetTunnelTarget(const char* host, int32_t port) {
     size_t n = host ? strnlen(host, kTargetHostCapacity) : 0;
     if (n >= size_t(kTargetHostCapacity)) n = 0; // 254 bytes or more: an empty host
-    std::memcpy(SshTunnel.TargetHost, host, n);
+    if (n) std::memcpy(SshTunnel.TargetHost, host, n);
     SshTunnel.TargetHost[n] = 0;
     SshTunnel.TargetPort = port;
 }
