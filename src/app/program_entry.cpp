@@ -1,6 +1,6 @@
-// The program entry: single-instance test, the network worker, the window classes, the main
-// window and its timer, the special-keys menu, the network library, the message loop and the
-// exit sequence.
+// The program entry: single-instance test, the network worker (started, and stopped at the end),
+// the window classes, the main window and its timer, the special-keys menu, the network library,
+// the message loop and the exit sequence.
 #include "app/program_entry.h"
 
 #include <cstdio>

@@ -61,7 +61,7 @@ extern int32_t SessionCounter;
 // Totals since start, never reset (the About dialog shows them divided by 1024).
 extern std::atomic<int32_t> BytesReceived;
 extern std::atomic<int32_t> BytesSent;
-// The worker thread, created once by start-up.
+// The worker thread, created by start-up and ended at the end of the program.
 extern plat::Thread* WorkerHandle;
 
 // Clears every field of SessionState (socket to -1) but the worker's own. UI thread, only while
@@ -80,5 +80,5 @@ plat::Thread* StartNetworkWorker();
 // asks, wakes its select and waits for it (a bounded time). true once it has ended.
 bool StopNetworkWorker();
 
-// One round of the worker loop (the loop calls it forever); exposed for tests.
+// One round of the worker loop (the loop calls it until the stop); exposed for tests.
 void NetworkWorkerRound();
