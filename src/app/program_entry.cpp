@@ -12,6 +12,7 @@
 #include "config/config.h"
 #include "config/options.h"
 #include "net/session_state.h"
+#include "platform/backend/backend.h"
 #include "platform/base/text.h"
 #include "platform/gdi/gdi.h"
 #include "platform/registry/registry.h"
@@ -58,6 +59,13 @@ int32_t RunMessageLoop() {
     return int32_t(msg.wParam);
 }
 
+// The settings (with the view's) go to the registry file at the end, unless the user asked not.
+void SaveAtEnd() {
+    if (!SaveFlag) return;
+    KeepViewSettings();
+    SaveConfig();
+}
+
 void EndProgram() {
     ShowWaitCursor(false);
     if (SessionState.Active.load(std::memory_order_acquire)) CloseConnection();
@@ -81,6 +89,7 @@ int32_t RunProgram() {
     SetWinTimer(MainWindow, kTimerId, kTimerPeriodMs);
     SpecialKeysMenu = CreateSpecialKeysMenu();
     RegisterFramebufferSnapshot();
+    SetDisplayLostHandler(SaveAtEnd); // kept also when the window's display goes away
 
     int32_t exitCode = 0;
     if (SocketStartup(0x0101) != 0) {
@@ -92,10 +101,8 @@ int32_t RunProgram() {
         exitCode = RunMessageLoop();
         EndProgram();
     }
-    if (SaveFlag) {
-        KeepViewSettings();
-        SaveConfig();
-    }
+    SaveAtEnd();
+    SetDisplayLostHandler(nullptr);
     DestroyMenu(SpecialKeysMenu);
     SpecialKeysMenu = nullptr;
     return exitCode;

@@ -1,6 +1,7 @@
 // The network worker: connects the session's socket, waits in select and receives into the one
 // ReceiveBuffer. It parses nothing; it reports to the main window by posting WM_NET_CONNECTED
 // and WM_NET_EVENT, each tagged with the session id.
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -237,7 +238,17 @@ void NetworkWorker(void*) {
     while (!IsSet(WorkerStopRequested)) NetworkWorkerRound();
 }
 
+namespace {
+// A process that ends by exit() (Xlib does, when the X connection breaks) ends the worker too,
+// before the destructors run.
+void StopWorkerAtExit() {
+    StopNetworkWorker();
+}
+} // namespace
+
 plat::Thread* StartNetworkWorker() {
+    static bool exitHookSet = false;
+    if (!exitHookSet) exitHookSet = std::atexit(StopWorkerAtExit) == 0;
     WorkerStopRequested.store(0, std::memory_order_release);
     WorkerHandle = plat::StartThread(NetworkWorker, nullptr);
     if (WorkerHandle) plat::SetThreadPriorityLevel(WorkerHandle, plat::THREAD_PRIORITY_BELOW_NORMAL);

@@ -17,12 +17,23 @@ void StopHeadless();
 namespace {
 bool Started = false;
 BackendKind Kind = BackendKind::Headless;
+void (*DisplayLostHandler)() = nullptr;
 
 // A program or test that never stops the backend still gives its windows back at exit.
 void StopAtExit() {
     StopBackend();
 }
 } // namespace
+
+void detail::RunDisplayLostHandler() {
+    void (*handler)() = DisplayLostHandler;
+    DisplayLostHandler = nullptr; // once, even if the handler itself meets the broken display
+    if (handler) handler();
+}
+
+void SetDisplayLostHandler(void (*handler)()) {
+    DisplayLostHandler = handler;
+}
 
 bool StartBackend(const BackendOptions& options) {
     if (Started) return false;

@@ -21,6 +21,14 @@ struct BackendOptions {
 // SaveScreenPng's (platform/gdi/gdi.h).
 bool StartBackend(const BackendOptions& options);
 void StopBackend();
+// Called once when the window's display goes away under the program (sdl: the X connection
+// broke), just before the process ends with status 1: the program keeps what it keeps at its
+// normal end. Nothing can be drawn by then. nullptr: none.
+void SetDisplayLostHandler(void (*handler)());
+
+namespace detail {
+void RunDisplayLostHandler(); // sdl.cpp, as the X connection breaks
+} // namespace detail
 
 namespace detail {
 void RaiseBackendWindow(); // sdl: brings the desktop's window to the front; headless: nothing

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/backend/backend.h"
@@ -39,6 +41,11 @@ Display* XDisplay = nullptr;
 unsigned long FlushedRequest = 0; // XNextRequest at the last flush
 int XFd = -1;
 int WakeFd = -1;
+// Set when Xlib finds the X connection broken: from then on nothing may call into X or SDL's
+// video, since a call that waits for the server's answer would wait forever.
+bool XConnectionLost = false;
+bool IOHandlerSet = false;
+XIOErrorHandler PreviousIOHandler = nullptr;
 
 Window* CloseTarget() {
     if (Hwnd main = FindWin(u"KELW")) return main;
@@ -258,11 +265,24 @@ void Pump() {
     Drain();
 }
 
+// Xlib calls this when the X connection breaks (the X server ended, or the link to it) and
+// ends the process if it returns. It lets the program keep its settings and ends the process
+// itself, so that the exit hooks know to leave the window alone: closing it waits for the dead
+// server's answer.
+[[noreturn]] int XConnectionBroken(Display* display) {
+    XConnectionLost = true;
+    std::fprintf(stderr, "corvale: the connection to X display %s was lost\n", DisplayString(display));
+    RunDisplayLostHandler();
+    std::exit(1);
+}
+
 // The X connection of the window, where the video driver is X11.
 void OpenXWait() {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(Win, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    PreviousIOHandler = XSetIOErrorHandler(XConnectionBroken);
+    IOHandlerSet = true;
     int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (fd < 0) return;
     WakeFd = fd;
@@ -271,6 +291,8 @@ void OpenXWait() {
 }
 
 void CloseXWait() {
+    if (IOHandlerSet && !XConnectionLost) XSetIOErrorHandler(PreviousIOHandler);
+    IOHandlerSet = false;
     if (WakeFd >= 0) close(WakeFd);
     WakeFd = XFd = -1;
     XDisplay = nullptr;
@@ -383,6 +405,12 @@ bool StartSdl(const BackendOptions& options) {
 }
 
 void StopSdl() {
+    if (XConnectionLost) {
+        // The process is ending on the broken connection: forget the window, close nothing.
+        SetBackendHooks(BackendHooks{});
+        SetClipboardHooks(ClipboardHooks{});
+        return;
+    }
     ResetCursorImage();
     TouchPointer = false;
     SetBackendHooks(BackendHooks{});
