@@ -6,12 +6,12 @@
 #include "app/program_entry.h"
 #include "config/options.h"
 #include "platform/backend/backend.h"
-#include "platform/instance/instance.h"
+#include "platform/instance/signal_watch.h"
 #include "platform/registry/registry.h"
 #include "platform/script/script.h"
 
 int main(int argc, char** argv) {
-    plat::BlockInstanceSignal(); // before any thread starts
+    plat::BlockWatchedSignals(); // before any thread starts
     bool help = false;
     std::string error;
     if (!ParseOptions(argc, argv, Options, help, error)) {

@@ -11,6 +11,7 @@
 #include "platform/base/text.h"
 #include "platform/gdi/gdi.h"
 #include "platform/instance/instance.h"
+#include "platform/instance/signal_watch.h"
 #include "platform/registry/registry.h"
 #include "platform/script/script.h"
 #include "platform/system/system.h"
@@ -45,7 +46,7 @@ InstanceCheck CheckOtherInstance() {
         return InstanceCheck::AnotherRuns;
     }
     plat::RegRemoveStaleTemporaries();
-    plat::WatchInstanceSignal();
+    plat::WatchSignals();
     return InstanceCheck::Alone;
 }
 

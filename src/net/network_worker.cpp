@@ -240,9 +240,9 @@ void NetworkWorker(void*) {
 
 namespace {
 // A process that ends by exit() (Xlib does, when the X connection breaks) ends the worker too,
-// before the destructors run.
+// before the destructors run; once, if the program entry's stop already waited for it.
 void StopWorkerAtExit() {
-    StopNetworkWorker();
+    if (!IsSet(WorkerStopRequested)) StopNetworkWorker();
 }
 } // namespace
 

@@ -1,68 +1,16 @@
-// Bringing the running viewer to the front when it is started a second time.
+// A second start asks the running viewer (the lock file's holder) to come to the front.
 #include "platform/instance/instance.h"
 
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <pthread.h>
+#include <string>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
-#include "platform/backend/backend.h"
 #include "platform/registry/registry.h"
-#include "platform/window/window.h"
 
 namespace plat {
-namespace {
-
-constexpr uint32_t kRaiseRequest = WM_USER + 0x7A1;
-const char16_t kWatcherClass[] = u"CorvaleInstance";
-Hwnd Watcher = nullptr;
-
-LResult WatcherProc(Hwnd window, uint32_t message, WParam wParam, LParam lParam) {
-    if (message != kRaiseRequest) return DefaultWindowProc(window, message, wParam, lParam);
-    if (Hwnd running = FindWin(u"KELW")) {
-        SetForegroundWin(running);
-        ShowWin(running, SW_SHOW);
-        SendWinMessage(running, WM_PAINT, 0, 0);
-        detail::RaiseBackendWindow();
-    }
-    return 0;
-}
-
-sigset_t InstanceSignal() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGUSR1);
-    return set;
-}
-
-void WaitForSignals() {
-    sigset_t set = InstanceSignal();
-    for (;;) {
-        int sig = 0;
-        if (sigwait(&set, &sig) == 0 && sig == SIGUSR1) PostWinMessage(Watcher, kRaiseRequest, 0, 0);
-    }
-}
-
-} // namespace
-
-void BlockInstanceSignal() {
-    sigset_t set = InstanceSignal();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-}
-
-void WatchInstanceSignal() {
-    if (Watcher) return;
-    WindowClass cls;
-    cls.name = kWatcherClass;
-    cls.proc = WatcherProc;
-    RegisterWindowClass(cls);
-    Watcher = CreateWin(kWatcherClass, u"", 0, 0, 0, 0, 0, nullptr, 0);
-    if (!Watcher) return;
-    std::thread(WaitForSignals).detach();
-}
 
 bool SignalRunningInstance() {
     const std::string path = RegFilePath() + ".lock";

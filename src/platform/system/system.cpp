@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <fcntl.h>
 #include <list>
 #include <mutex>
@@ -252,10 +253,18 @@ bool StartProcess(const std::u16string& program, const std::u16string& commandLi
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    // The viewer blocks the signals it waits for; the program it starts blocks none.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
     std::string opener = "xdg-open";
     char* argv[] = {opener.data(), help.data(), nullptr};
     pid_t child = 0;
-    const int rc = posix_spawnp(&child, "xdg-open", &actions, nullptr, argv, environ);
+    const int rc = posix_spawnp(&child, "xdg-open", &actions, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return false; // no opener installed: nothing happens
     ReapLater(child);

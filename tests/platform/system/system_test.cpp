@@ -1,8 +1,10 @@
 // Threads and their priority, sleep and ticks, program path, run-time modules, the help process.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <future>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -150,6 +152,28 @@ TEST_F(HelpProcess, OpensTheProgramDirectorysHelpFile) {
     ASSERT_TRUE(StartProcess(u"PegHelp.exe", u"qarv.htm"));
     ASSERT_TRUE(WaitForFile(bin.File("args")));
     EXPECT_EQ(ReadTextFile(bin.File("args")), help + "\n"); // one argument: the file, no shell
+}
+
+// The viewer blocks the signals its watcher waits for; the help viewer must not inherit that
+// (it could not be stopped with SIGTERM).
+TEST_F(HelpProcess, TheOpenerBlocksNoSignal) {
+    // Not a shell script: the shell clears its signal mask as it starts.
+    WriteTextFile(bin.File("xdg-open"),
+                  "#!/usr/bin/python3\nimport os\nblocked = [l for l in open('/proc/self/status') if "
+                  "l.startswith('SigBlk')]\nopen('" +
+                      bin.File("args.tmp") + "', 'w').write(''.join(blocked))\nos.rename('" +
+                      bin.File("args.tmp") + "', '" + bin.File("args") + "')\n");
+    setenv("PATH", (bin.path + ":/usr/bin:/bin").c_str(), 1);
+    sigset_t blocked, before;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGTERM);
+    sigaddset(&blocked, SIGUSR1);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &before), 0);
+    const bool started = StartProcess(u"PegHelp.exe", u"qarv.htm");
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(WaitForFile(bin.File("args")));
+    EXPECT_EQ(ReadTextFile(bin.File("args")), "SigBlk:\t0000000000000000\n");
 }
 
 TEST_F(HelpProcess, OnlyTheHelpViewerWithTheHelpFileStarts) {
