@@ -13,17 +13,18 @@ wait-ms 60000
 quit
 EOS
 
-# A headless viewer on a registry file of its own ($1 names both), in a session with Xvnc.
+# A headless viewer on a registry file of its own ($1 names both), connected to port $2; waits
+# for standard error to show $3.
 start_viewer() {
   reg="$PEER_TMP/$1.reg"
   err="$PEER_TMP/$1-err.txt"
   make_registry "$reg"
   setsid "$CORVALE" --headless --config "$reg" --status-to-stderr --script "$PEER_TMP/s.txt" \
-    "127.0.0.1:$TIGER_PORT" </dev/null 2>"$err" &
+    "127.0.0.1:$2" </dev/null 2>"$err" &
   viewer=$!
   PEER_PIDS+=($viewer)
-  for ((i = 0; i < 300; i++)); do grep -q "VNC auth none" "$err" && break; sleep 0.1; done
-  grep -q "VNC auth none" "$err" || fail "$1: no session"
+  for ((i = 0; i < 300; i++)); do grep -q "$3" "$err" && break; sleep 0.1; done
+  grep -q "$3" "$err" || fail "$1: no $3"
 }
 
 # Waits for the viewer to end (30 s at most); its status in $status.
@@ -35,7 +36,7 @@ wait_end() {
 }
 
 for sig in TERM INT HUP; do
-  start_viewer "$sig"
+  start_viewer "$sig" "$TIGER_PORT" "VNC auth none"
   kill -s "$sig" "$viewer"
   wait_end "SIG$sig"
   [ "$status" -eq 0 ] || fail "SIG$sig: exit status $status, not 0"
@@ -45,20 +46,14 @@ done
 # With the password dialog up: the dialog ends as cancelled, and the viewer with it.
 start_xvfb 640x480x24
 start_x11vnc -passwd secret12
-make_registry "$PEER_TMP/dialog.reg"
-setsid "$CORVALE" --headless --config "$PEER_TMP/dialog.reg" --status-to-stderr --script "$PEER_TMP/s.txt" \
-  "127.0.0.1:$VNC_PORT" </dev/null 2>"$PEER_TMP/dialog-err.txt" &
-viewer=$!
-PEER_PIDS+=($viewer)
-for ((i = 0; i < 300; i++)); do grep -q 'dialog "VNC Server Password"' "$PEER_TMP/dialog-err.txt" && break; sleep 0.1; done
-grep -q 'dialog "VNC Server Password"' "$PEER_TMP/dialog-err.txt" || fail "no password dialog"
+start_viewer dialog "$VNC_PORT" 'dialog "VNC Server Password"'
 kill -s TERM "$viewer"
 wait_end "the dialog up"
 [ "$status" -eq 0 ] || fail "the dialog up: exit status $status, not 0"
-grep -q "127.0.0.1:$VNC_PORT" "$PEER_TMP/dialog.reg" || fail "the dialog up: the settings were not written"
+grep -q "127.0.0.1:$VNC_PORT" "$reg" || fail "the dialog up: the settings were not written"
 
 # Both signals wait while the viewer is stopped, and come one right after the other.
-start_viewer twice
+start_viewer twice "$TIGER_PORT" "VNC auth none"
 kill -s STOP "$viewer"
 kill -s INT "$viewer"
 kill -s TERM "$viewer"
