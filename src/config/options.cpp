@@ -101,7 +101,8 @@ const char* UsageText() {
            "  --record FILE      write the received RFB stream with its chunk boundaries to FILE\n"
            "  --help             show this text\n"
            "exit codes: 0 normal, 1/2/16 start-up failures, 2 bad option, 3 script error, 4 failed wait,\n"
-           "  5 the registry file's lock file cannot be used\n";
+           "  5 the registry file's lock file cannot be used, 1 the window's X display lost;\n"
+           "  SIGTERM, SIGINT and SIGHUP close the viewer as its window's close button does\n";
 }
 
 bool ParseOptions(int argc, const char* const* argv, ProgramOptions& options, bool& help,
