@@ -27,11 +27,8 @@ void StopBackend();
 void SetDisplayLostHandler(void (*handler)());
 
 namespace detail {
-void RunDisplayLostHandler(); // sdl.cpp, as the X connection breaks
-} // namespace detail
-
-namespace detail {
-void RaiseBackendWindow(); // sdl: brings the desktop's window to the front; headless: nothing
+void RaiseBackendWindow();    // sdl: brings the desktop's window to the front; headless: nothing
+void RunDisplayLostHandler(); // sdl: as the X connection breaks
 } // namespace detail
 
 } // namespace plat
