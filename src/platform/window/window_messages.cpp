@@ -12,7 +12,7 @@
 namespace plat {
 namespace {
 
-// Never destroyed: a thread of the platform's own (the instance signal's) may post while the
+// Never destroyed: a thread of the platform's own (the signal watcher's) may post while the
 // process ends.
 std::mutex& QueueLock = *new std::mutex;
 std::condition_variable& QueueSignal = *new std::condition_variable;
